@@ -1,0 +1,237 @@
+#pragma once
+// The engine context every component reaches through `engine()`: the scene, its objects, the
+// frame loop, scenes and the services. One Engine is one running game (tests make several).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/reflect.h"
+#include "platform/services.h"
+
+namespace dh {
+
+class PhysicsSystem;
+class DebugDraw;
+
+// A scene built but not placed: its roots exist and their fields are set, no hook has run.
+struct StagedScene {
+    std::string name;
+    std::vector<std::unique_ptr<GameObject>> roots;
+};
+
+// Builds a scene; throws SceneError for a bad file before anything of it runs.
+using SceneBuilder = std::function<void(Engine&, StagedScene&)>;
+
+class SceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The handle of a background load: progress each frame, done once the scene has switched.
+struct AsyncLoad {
+    std::string scene;
+    float progress = 0.0f;
+    bool isDone = false;
+    bool failed = false;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- services ----
+    Log& log() { return log_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Random& random() { return random_; }
+    Input& input() { return input_; }
+    Audio& audio() { return audio_; }
+    Application& app() { return app_; }
+    PrefStore& prefs() { return *prefs_; }
+    void SetPrefs(std::unique_ptr<PrefStore> prefs) { prefs_ = std::move(prefs); }
+    PhysicsSystem* physics() const { return physics_.get(); }
+    void SetPhysics(std::unique_ptr<PhysicsSystem> physics);
+    // Where the game's content lives (scenes, config, audio).
+    const std::string& contentDir() const { return contentDir_; }
+    void SetContentDir(std::string dir) { contentDir_ = std::move(dir); }
+
+    // ---- objects ----
+    // A new active root object of the current scene (or a child of `parent`).
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    // Takes effect at the end of the frame; until then the object stays usable.
+    void Destroy(GameObject& object);
+    void Destroy(Component& component);
+    // Moves a root object (or the root of its hierarchy) out of the scene so it survives loads.
+    void DontDestroyOnLoad(GameObject& object);
+    // The first object in scene order carrying `tag`, active or not; null when none.
+    GameObject* FindWithTag(std::string_view tag) const;
+    // The object at an absolute path ("Canvas/pnPause"); persistent roots by their own name.
+    GameObject* FindPath(std::string_view path) const;
+    // Persistent roots first, then the scene's roots, in order.
+    std::vector<GameObject*> Roots() const;
+    template <class T>
+    T* FindComponent(bool includeInactive = false) const {
+        for (GameObject* r : Roots()) {
+            auto all = r->GetComponentsInChildren<T>(includeInactive);
+            if (!all.empty()) return all.front();
+        }
+        return nullptr;
+    }
+    std::vector<Component*> FindComponents(const ClassInfo& info, bool includeInactive) const;
+
+    // ---- operations by name ----
+    // Calls a declared operation of `target` as a control or animation event would; failures are
+    // handled by the failure rule. Returns false when the class has no such operation.
+    bool CallOperation(Component& target, std::string_view op, const std::vector<Json>& args = {});
+
+    // ---- scenes ----
+    void RegisterScene(std::string name, SceneBuilder builder);
+    bool HasScene(std::string_view name) const;
+    // Replaces the scene at the end of this frame; the calling code runs on.
+    void LoadScene(std::string_view name);
+    // Builds the scene over the following frames and switches as soon as it is ready.
+    std::shared_ptr<AsyncLoad> LoadSceneAsync(std::string_view name);
+    const std::string& activeScene() const { return activeScene_; }
+    // Loads the first scene now (before the first frame): its first phase runs in this call.
+    void StartWith(std::string_view scene);
+    // Field overrides applied to every component of a class as scene files load (--field).
+    void AddFieldOverride(std::string cls, std::string field, Json value);
+    void ApplyFieldOverrides(Component& c, const ResolveContext& ctx) const;
+
+    // ---- the frame ----
+    // One frame of `unscaledSeconds`: starts, queued actions, physics, updates, routines, end of
+    // frame (destroys, scene switch).
+    void Frame(double unscaledSeconds);
+    // Runs `action` at the start of the next frame (script commands, touches), in queue order.
+    void Queue(std::function<void()> action);
+    // Hooks the runner adds around a frame (render, devices).
+    void OnEndOfFrame(std::function<void()> hook) { endOfFrame_.push_back(std::move(hook)); }
+
+    // ---- the failure rule ----
+    // Runs `body` for `who`; a GameError (or any exception) ends it with one error line.
+    template <class F>
+    void Guard(const Component* who, const char* hook, F&& body) {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            ReportFailure(who, hook, e);
+        }
+    }
+    void ReportFailure(const Component* who, const char* hook, const std::exception& e);
+
+    // Internal to the engine (objects, components and routines call these).
+    void OnComponentAdded(Component& c);
+    void OnActivated(const std::vector<GameObject*>& changed, bool on);
+    void StartRoutineFor(Component& c, std::string name, Routine routine);
+    void StopRoutinesFor(const Component& c, std::string_view name);
+    bool RoutineRunningFor(const Component& c, std::string_view name) const;
+    void InvokeFor(Component& c, std::string op, double seconds);
+    void CancelInvokeFor(const Component& c, std::string_view op);
+    bool InvokingFor(const Component& c, std::string_view op) const;
+    uint64_t NextSerial() { return ++serial_; }
+    std::unique_ptr<GameObject> TakeRoot(GameObject& root);
+    void AdoptRoot(std::unique_ptr<GameObject> root, bool persistent);
+    void OnChildCreated(GameObject& child);
+    void MarkUpdateListDirty() { updateListDirty_ = true; }
+    DebugDraw& debug() { return *debug_; }
+
+private:
+    struct Routines;
+    void RunStarts();
+    void RunUpdates();
+    void RunRoutines();
+    void EndOfFrame();
+    void SwitchTo(const std::string& name, StagedScene staged);
+    void PlaceRoots(std::vector<std::unique_ptr<GameObject>> roots);
+    void DestroyNow(GameObject& o);
+    void DestroyComponentNow(Component& c);
+    void KillRoutinesOf(const Component& c);
+    void Activate(GameObject& root);
+    bool BuildScene(const std::string& name, StagedScene& out);
+
+    Log log_;
+    Time time_;
+    Random random_;
+    Input input_;
+    Audio audio_;
+    Application app_;
+    std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<PhysicsSystem> physics_;
+    std::unique_ptr<DebugDraw> debug_;
+    std::string contentDir_;
+
+    std::vector<std::unique_ptr<GameObject>> persistentRoots_;
+    std::vector<std::unique_ptr<GameObject>> sceneRoots_;
+    std::vector<GameObject*> pendingDestroy_;
+    std::vector<Component*> pendingComponentDestroy_;
+    std::vector<Component*> startQueue_;
+    std::vector<Component*> updateList_;
+    bool updateListDirty_ = true;
+    std::vector<std::function<void()>> queued_;
+    std::vector<std::function<void()>> endOfFrame_;
+    std::unique_ptr<Routines> routines_;
+
+    struct SceneEntry {
+        std::string name;
+        SceneBuilder builder;
+    };
+    std::vector<SceneEntry> scenes_;
+    std::string activeScene_;
+    std::string pendingLoad_;
+    std::shared_ptr<AsyncLoad> pendingAsync_;
+    int asyncStage_ = 0;
+    struct FieldOverride {
+        std::string cls, field;
+        Json value;
+    };
+    std::vector<FieldOverride> fieldOverrides_;
+    uint64_t serial_ = 0;
+    double fixedAccumulator_ = 0.0;
+    static constexpr int kMaxFixedSteps = 8;
+};
+
+// One-frame debug lines: recorded each frame for tests, drawn by the window.
+class DebugDraw {
+public:
+    struct Line {
+        Vec3 from, to;
+        Vec4 color;
+    };
+    void DrawLine(const Vec3& from, const Vec3& to, const Vec4& color = {1, 0, 0, 1}) {
+        current_.push_back({from, to, color});
+    }
+    void DrawRay(const Vec3& from, const Vec3& dir, const Vec4& color = {1, 0, 0, 1}) {
+        DrawLine(from, from + dir, color);
+    }
+    // Lines drawn during the last finished frame.
+    const std::vector<Line>& lastFrame() const { return last_; }
+    void EndFrame() {
+        last_.swap(current_);
+        current_.clear();
+    }
+
+private:
+    std::vector<Line> current_;
+    std::vector<Line> last_;
+};
+
+// Physics behind the platform: colliders on objects, ray casts, trigger notices.
+class PhysicsSystem {
+public:
+    virtual ~PhysicsSystem() = default;
+    // One fixed step of `seconds` (scaled); trigger notices are delivered inside.
+    virtual void Step(double seconds) = 0;
+    // The scene was replaced or objects appeared; colliders are picked up again.
+    virtual void OnSceneChanged() = 0;
+};
+
+}  // namespace dh

@@ -1,0 +1,137 @@
+#pragma once
+// Engine services that game code reaches through Engine: time, random numbers, input, audio,
+// application requests. Each is a plain class; back ends (headless or desktop) plug in below.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace dh {
+
+struct Time {
+    double timeScale = 1.0;        // global; 0 freezes every wait, fade and countdown
+    double deltaTime = 0.0;        // scaled seconds of this frame
+    double unscaledDeltaTime = 0.0;
+    double time = 0.0;             // scaled seconds since start
+    double unscaledTime = 0.0;
+    uint64_t frameCount = 0;
+    double fixedDeltaTime = 0.02;  // physics step, in scaled seconds
+};
+
+// The one generator of the engine; --seed fixes it. Our own range functions, so a run replays the
+// same on every standard library.
+class Random {
+public:
+    explicit Random(uint64_t seed = 1) { Seed(seed); }
+    void Seed(uint64_t seed);
+    uint32_t NextU32();
+    // Uniform integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
+    int32_t Range(int32_t minInclusive, int32_t maxExclusive);
+    // Uniform float in [minInclusive, maxInclusive].
+    float Range(float minInclusive, float maxInclusive);
+    float Value();  // [0, 1]
+    Vec3 InsideUnitSphere();
+
+private:
+    uint64_t s_[2];
+};
+
+// Virtual keys. Keyboard, mouse and on-screen controls all drive these; game code never knows
+// which one it was.
+enum class Key : uint8_t {
+    None, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    Space, Escape, Return, Tab, LeftShift, LeftControl, UpArrow, DownArrow, LeftArrow, RightArrow,
+    Mouse0, Mouse1, F1, F2, F3, F12, Count
+};
+Key KeyFromName(std::string_view name);  // Key::None when unknown
+std::string KeyName(Key key);
+
+class Input {
+public:
+    bool GetKey(Key k) const { return held_[Index(k)]; }
+    bool GetKeyDown(Key k) const { return down_[Index(k)]; }
+    bool GetKeyUp(Key k) const { return up_[Index(k)]; }
+    // Devices and the script driver feed key states; they take effect at the next frame start.
+    void SetKey(Key k, bool held) { next_[Index(k)] = held; }
+    bool NextState(Key k) const { return next_[Index(k)]; }
+    // Named axes (movement, look); devices write them, game code reads them.
+    float GetAxis(std::string_view name) const;
+    void SetAxis(std::string_view name, float value);
+    bool cursorLocked = false;
+    void BeginFrame();
+
+private:
+    static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
+    static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
+    bool held_[kKeys] = {};
+    bool down_[kKeys] = {};
+    bool up_[kKeys] = {};
+    bool next_[kKeys] = {};
+    std::map<std::string, float, std::less<>> axes_;
+};
+
+// Where sound goes: the headless back end records, the desktop one plays through SDL.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    virtual void Play(uint64_t source, const std::string& clip, bool loop, float volume) = 0;
+    virtual void Stop(uint64_t source) = 0;
+    virtual void SetPaused(bool paused) = 0;
+};
+
+struct AudioEvent {
+    uint64_t frame;
+    std::string source;  // object path of the source
+    std::string clip;
+    bool play;           // false: stop
+};
+
+class Audio {
+public:
+    // The global pause: every source falls silent and resumes where it was.
+    void SetPaused(bool paused);
+    bool paused() const { return paused_; }
+    void SetOutput(std::unique_ptr<AudioOutput> out) { output_ = std::move(out); }
+    AudioOutput* output() const { return output_.get(); }
+    // Length in seconds of a named clip (1 s for clips the table does not know).
+    double ClipLength(const std::string& clip) const;
+    void SetClipLength(const std::string& clip, double seconds) { lengths_[clip] = seconds; }
+    const std::vector<AudioEvent>& events() const { return events_; }
+    void Record(AudioEvent e) { events_.push_back(std::move(e)); }
+
+private:
+    bool paused_ = false;
+    std::unique_ptr<AudioOutput> output_;
+    std::map<std::string, double, std::less<>> lengths_;
+    std::vector<AudioEvent> events_;
+};
+
+// Requests to the platform: open an address, quit, focus.
+class Application {
+public:
+    // Only https addresses on the allow list are opened; headless runs record them instead.
+    void OpenURL(const std::string& address);
+    void AllowURL(const std::string& address) { allowed_.push_back(address); }
+    const std::vector<std::string>& opened() const { return opened_; }
+    const std::vector<std::string>& refused() const { return refused_; }
+    void SetOpener(std::function<void(const std::string&)> opener) { opener_ = std::move(opener); }
+    void Quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    bool focused = true;
+
+private:
+    std::vector<std::string> allowed_;
+    std::vector<std::string> opened_;
+    std::vector<std::string> refused_;
+    std::function<void(const std::string&)> opener_;
+    bool quitRequested_ = false;
+};
+
+}  // namespace dh

@@ -1,0 +1,104 @@
+#pragma once
+// User-interface widgets and the audio source. Panels are plain objects; these components are
+// what a panel holds. Layout is a rectangle on a 1280x720 reference canvas that the window scales.
+
+#include <string>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/reflect.h"
+
+namespace dh {
+
+// x, y of the top-left corner and width, height, in reference pixels.
+struct UiRect {
+    static constexpr const char* kPlainName = "UiRect";
+    float x = 0, y = 0, w = 200, h = 60;
+};
+
+class Text : public Component {
+public:
+    std::string text;
+    int32_t fontSize = 28;
+    Vec4 color{1, 1, 1, 1};
+    UiRect rect;
+    std::string align = "center";  // left, center, right
+};
+
+// An image or a flat colour. Its shown alpha is colour alpha times the rendered alpha, which the
+// cross-fade moves.
+class Image : public Component {
+    DH_TABLE_FRIEND(Image);
+
+public:
+    Vec4 color{1, 1, 1, 1};
+    std::string sprite;  // a named picture of content/ui, or "" for a flat colour
+    UiRect rect;
+    bool fullScreen = false;
+
+    float renderAlpha() const { return renderAlpha_; }
+    void SetRenderAlpha(float a);
+    // Moves the rendered alpha to `alpha` over `seconds` (scaled unless `ignoreTimeScale`).
+    void CrossFadeAlpha(float alpha, double seconds, bool ignoreTimeScale = false);
+    float shownAlpha() const { return color.a * renderAlpha_; }
+    void Update() override;
+
+private:
+    float renderAlpha_ = 1.0f;
+    float fadeFrom_ = 1.0f, fadeTo_ = 1.0f;
+    double fadeLength_ = 0.0, fadeElapsed_ = 0.0;
+    bool fading_ = false, fadeUnscaled_ = false;
+};
+
+// One call that a control makes: an operation of a component on a target object.
+struct OpBinding {
+    static constexpr const char* kPlainName = "OpBinding";
+    Ref<GameObject> target;
+    std::string component;
+    std::string op;
+    std::vector<Json> args;
+};
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    std::vector<OpBinding> onClick;
+    UiRect rect;
+    std::string label;  // drawn when the button has no Text of its own
+
+    // A press as a touch would make it: nothing when press handling is off (returns false).
+    bool Press();
+    void PressOp();
+    void OnValidate(std::vector<std::string>& problems) const override;
+};
+
+class AudioSource : public Component {
+    DH_TABLE_FRIEND(AudioSource);
+
+public:
+    AudioClip clip;
+    bool loop = false;
+    bool playOnAwake = false;
+    float volume = 1.0f;
+
+    void Play();
+    void Stop();
+    void PlayOneShot(const AudioClip& c);
+    bool isPlaying() const { return playing_; }
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    bool playing_ = false;
+    double position_ = 0.0;
+};
+
+template <>
+struct Codec<Json> {
+    static std::string Type() { return "any"; }
+    static Json Get(const Json& v) { return v; }
+    static void Set(Json& v, const Json& j, const ResolveContext&) { v = j; }
+};
+
+}  // namespace dh
