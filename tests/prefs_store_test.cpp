@@ -1,3 +1,5 @@
+#include "engine/prefs_store.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -26,8 +28,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include "engine/prefs_store.h"
 
 namespace dh {
 namespace {
@@ -72,7 +72,9 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool Exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+bool Exists(const std::string& path) {
+    return fs::exists(fs::symlink_status(path));
+}
 
 unsigned ModeOf(const std::string& path) {
     struct stat st {};
@@ -96,6 +98,12 @@ std::map<std::string, int32_t> Contents(const PrefStore& store) {
     std::map<std::string, int32_t> contents;
     for (const auto& key : store.Keys()) contents[key] = store.GetInt(key, 0);
     return contents;
+}
+
+std::vector<std::string> KeysOf(const std::map<std::string, int32_t>& contents) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : contents) keys.push_back(key);
+    return keys;
 }
 
 // Keys a careless store would mangle: SQL, quotes, NUL bytes, case, non-ASCII, nothing at all.
@@ -130,7 +138,8 @@ struct StoreKind {
 const std::vector<StoreKind>& StoreKinds() {
     static const std::vector<StoreKind> kinds = {
         {"memory", [](const TempDir&, Log&) { return MakeMemoryPrefStore(); }},
-        {"sqlite", [](const TempDir& dir, Log& log) { return OpenSqlitePrefStore(dir.File("prefs.db"), log); }},
+        {"sqlite",
+         [](const TempDir& dir, Log& log) { return OpenSqlitePrefStore(dir.File("prefs.db"), log); }},
     };
     return kinds;
 }
@@ -174,10 +183,10 @@ TEST(PrefStore, KeysAreExactBytesAndListedInByteOrder) {
         expected["limits.high"] = kMax;
 
         EXPECT_EQ(Contents(*store), expected);
-        // Non-ASCII bytes sort after ASCII, as unsigned bytes do.
         const auto keys = store->Keys();
+        EXPECT_EQ(keys, KeysOf(expected));
+        // Non-ASCII bytes sort after ASCII, as unsigned bytes do.
         ASSERT_FALSE(keys.empty());
-        EXPECT_EQ(keys.front(), "");
         EXPECT_EQ(keys.back(), "\xF0\x9F\x92\x80 skull");
     }
 }
@@ -206,7 +215,9 @@ struct Op {
     std::string key = {};
     int32_t value = 0;
 };
-Op Set(std::string key, int32_t value) { return {Op::kSet, std::move(key), value}; }
+Op Set(std::string key, int32_t value) {
+    return {Op::kSet, std::move(key), value};
+}
 const Op kDeleteAll{Op::kDeleteAll};
 const Op kCommit{Op::kCommit};
 const Op kReopen{Op::kReopen};
@@ -218,7 +229,9 @@ TEST(PrefStoreSqlite, OnlyCommittedChangesSurviveAReopen) {
         std::map<std::string, int32_t> after_reopen;
     };
     const Script scripts[] = {
-        {"committed values", {Set("a", 1), Set("b", kMin), Set("c", kMax), kCommit}, {{"a", 1}, {"b", kMin}, {"c", kMax}}},
+        {"committed values",
+         {Set("a", 1), Set("b", kMin), Set("c", kMax), kCommit},
+         {{"a", 1}, {"b", kMin}, {"c", kMax}}},
         {"nothing committed", {Set("a", 1), Set("b", 2)}, {}},
         {"changes after the commit are lost", {Set("a", 1), kCommit, Set("a", 2), Set("b", 3)}, {{"a", 1}}},
         {"a later session overwrites", {Set("a", 1), kCommit, kReopen, Set("a", 5), kCommit}, {{"a", 5}}},
@@ -230,7 +243,9 @@ TEST(PrefStoreSqlite, OnlyCommittedChangesSurviveAReopen) {
         {"the old value written again after delete all",
          {Set("a", 1), kCommit, kDeleteAll, Set("a", 1), kCommit},
          {{"a", 1}}},
-        {"changed and changed back before the commit", {Set("a", 1), kCommit, Set("a", 2), Set("a", 1), kCommit}, {{"a", 1}}},
+        {"changed and changed back before the commit",
+         {Set("a", 1), kCommit, Set("a", 2), Set("a", 1), kCommit},
+         {{"a", 1}}},
         {"commit twice", {Set("a", 1), kCommit, kCommit, Set("b", 2), kCommit}, {{"a", 1}, {"b", 2}}},
     };
     for (const auto& script : scripts) {
@@ -241,9 +256,15 @@ TEST(PrefStoreSqlite, OnlyCommittedChangesSurviveAReopen) {
         auto store = OpenSqlitePrefStore(path, log);
         for (const auto& op : script.ops) {
             switch (op.kind) {
-                case Op::kSet: store->SetInt(op.key, op.value); break;
-                case Op::kDeleteAll: store->DeleteAll(); break;
-                case Op::kCommit: store->Commit(); break;
+                case Op::kSet:
+                    store->SetInt(op.key, op.value);
+                    break;
+                case Op::kDeleteAll:
+                    store->DeleteAll();
+                    break;
+                case Op::kCommit:
+                    store->Commit();
+                    break;
                 case Op::kReopen:
                     store.reset();
                     store = OpenSqlitePrefStore(path, log);
@@ -276,9 +297,7 @@ TEST(PrefStoreSqlite, AwkwardKeysRoundTripVerbatim) {
     Log log;
     auto store = OpenSqlitePrefStore(path, log);
     EXPECT_EQ(Contents(*store), expected);
-    std::vector<std::string> sorted;
-    for (const auto& [key, value] : expected) sorted.push_back(key);
-    EXPECT_EQ(store->Keys(), sorted);
+    EXPECT_EQ(store->Keys(), KeysOf(expected));
     EXPECT_THAT(log.Lines(), IsEmpty());
 }
 
@@ -401,18 +420,25 @@ TEST(PrefStoreSqlite, UnreadableFilesAreMovedAsideAndReplaced) {
         {"random bytes", [](const std::string& p) { WriteBytes(p, Garbage(4096)); }, true},
         {"a few bytes", [](const std::string& p) { WriteBytes(p, "coins=40\n"); }, true},
         {"SQLite magic then garbage",
-         [](const std::string& p) { WriteBytes(p, std::string("SQLite format 3\0", 16) + Garbage(8176)); }, true},
-        {"someone else's database", [](const std::string& p) { RawExec(p, "CREATE TABLE saves (slot INTEGER)"); }, true},
+         [](const std::string& p) { WriteBytes(p, std::string("SQLite format 3\0", 16) + Garbage(8176)); },
+         true},
+        {"someone else's database",
+         [](const std::string& p) { RawExec(p, "CREATE TABLE saves (slot INTEGER)"); }, true},
         {"key is not text",
-         [](const std::string& p) { RawExec(p, "CREATE TABLE prefs (key INTEGER PRIMARY KEY, value INTEGER)"); }, true},
+         [](const std::string& p) {
+             RawExec(p, "CREATE TABLE prefs (key INTEGER PRIMARY KEY, value INTEGER)");
+         },
+         true},
         {"key folds case",
          [](const std::string& p) {
              RawExec(p, "CREATE TABLE prefs (key TEXT PRIMARY KEY COLLATE NOCASE, value INTEGER)");
          },
          true},
-        {"key is not unique", [](const std::string& p) { RawExec(p, "CREATE TABLE prefs (key TEXT, value INTEGER)"); }, true},
+        {"key is not unique",
+         [](const std::string& p) { RawExec(p, "CREATE TABLE prefs (key TEXT, value INTEGER)"); }, true},
         {"value is not an integer column",
-         [](const std::string& p) { RawExec(p, "CREATE TABLE prefs (key TEXT PRIMARY KEY, value REAL)"); }, true},
+         [](const std::string& p) { RawExec(p, "CREATE TABLE prefs (key TEXT PRIMARY KEY, value REAL)"); },
+         true},
         {"extra column",
          [](const std::string& p) {
              RawExec(p, "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER, note TEXT)");
@@ -442,7 +468,8 @@ TEST(PrefStoreSqlite, UnreadableFilesAreMovedAsideAndReplaced) {
          },
          true},
         {"empty file", [](const std::string& p) { WriteBytes(p, ""); }, false},
-        {"database without tables", [](const std::string& p) { RawExec(p, "PRAGMA user_version = 3"); }, false},
+        {"database without tables", [](const std::string& p) { RawExec(p, "PRAGMA user_version = 3"); },
+         false},
         {"our table beside another one",
          [](const std::string& p) {
              RawExec(p,
@@ -580,13 +607,16 @@ TEST(PrefStoreSqlite, UnusablePathFallsBackToMemory) {
 TEST(PrefStoreSqlite, FileLockedByAnotherCopyIsLeftAlone) {
     TempDir dir;
     const std::string path = dir.File("prefs.db");
-    RawExec(path, "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER); INSERT INTO prefs VALUES ('coins', 3)");
+    RawExec(
+        path,
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER); INSERT INTO prefs VALUES ('coins', 3)");
     const std::string before = ReadBytes(path);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(other, sqlite3_close);
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+        SQLITE_OK);
 
     Log log;
     auto store = OpenSqlitePrefStore(path, log);
@@ -706,7 +736,9 @@ TEST(ResolvePrefsPath, WithoutHomeVariableUsesTheAccountsHome) {
 
 constexpr int kCounterKeys = 8;
 
-std::string CounterKey(int k) { return "counter." + std::to_string(k); }
+std::string CounterKey(int k) {
+    return "counter." + std::to_string(k);
+}
 
 // Runs in the forked child until it is killed. Reports on `ready_fd` once its first commit is
 // durable, so the parent knows which value must survive at the least.
@@ -769,7 +801,8 @@ TEST(PrefStoreSqlite, KilledWriterLeavesEachCommitWholeOrAbsent) {
         ASSERT_EQ(got, 1) << "the writer stopped before its first commit";
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
         const int status = child.KillAndReap();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer was not killed mid-run";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer was not killed mid-run";
 
         Log log;
         auto store = OpenSqlitePrefStore(path, log);

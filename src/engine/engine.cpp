@@ -26,12 +26,20 @@ void CollectObjects(GameObject& o, std::vector<GameObject*>& out) {
 const RoutineClock& CurrentRoutineClock() { return g_clock; }
 
 struct Engine::Routines {
-    struct Entry {
+    using Pending = Routine::promise_type::Pending;
+    // What the frame checks for every waiting routine, kept apart and small so that thousands of
+    // sleeping routines cost a scan of a flat array.
+    struct Hot {
+        double until = 0.0;
+        uint64_t afterFrame = 0;
+        Pending pending = Pending::Start;
+        bool stopped = false;
+    };
+    struct Cold {
         Component* owner;
         std::shared_ptr<Life> ownerLife;
         std::string name;
         Routine::Handle handle;
-        bool stopped = false;
         bool running = false;
     };
     struct Delayed {
@@ -42,19 +50,44 @@ struct Engine::Routines {
         uint64_t afterFrame;
         bool cancelled = false;
     };
-    std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<Hot> hot;
+    std::vector<Cold> cold;
     std::vector<Delayed> delayed;
+    bool needsSweep = false;
 
     ~Routines() {
-        for (auto& e : entries)
-            if (e->handle) e->handle.destroy();
+        for (auto& c : cold)
+            if (c.handle) c.handle.destroy();
+    }
+    void Pull(std::size_t i) {
+        const auto& p = cold[i].handle.promise();
+        hot[i].pending = p.pending;
+        hot[i].until = p.until;
+        hot[i].afterFrame = p.afterFrame;
+        if (cold[i].handle.done()) Stop(i);
+    }
+    void Stop(std::size_t i) {
+        hot[i].stopped = true;
+        needsSweep = true;
     }
     void Sweep() {
-        std::erase_if(entries, [](const std::unique_ptr<Entry>& e) {
-            if (!e->stopped || e->running) return false;
-            if (e->handle) e->handle.destroy();
-            return true;
-        });
+        if (!needsSweep) return;
+        needsSweep = false;
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < hot.size(); ++i) {
+            if (hot[i].stopped && !cold[i].running) {
+                if (cold[i].handle) cold[i].handle.destroy();
+                continue;
+            }
+            if (hot[i].stopped) needsSweep = true;
+            if (out != i) {
+                hot[out] = hot[i];
+                cold[out] = std::move(cold[i]);
+            }
+            ++out;
+        }
+        hot.resize(out);
+        cold.resize(out);
         std::erase_if(delayed, [](const Delayed& d) { return d.cancelled; });
     }
 };
@@ -270,41 +303,48 @@ void Engine::RunUpdates() {
 // ---- routines -----------------------------------------------------------------------------------
 
 void Engine::StartRoutineFor(Component& c, std::string name, Routine routine) {
-    auto entry = std::make_unique<Routines::Entry>();
-    entry->owner = &c;
-    entry->ownerLife = c.life();
-    entry->name = std::move(name);
-    entry->handle = routine.Release();
-    if (!entry->handle) return;
-    Routines::Entry& e = *entry;
-    routines_->entries.push_back(std::move(entry));
+    Routine::Handle h = routine.Release();
+    if (!h) return;
+    auto& r = *routines_;
+    const std::size_t i = r.hot.size();
+    r.hot.push_back({});
+    r.cold.push_back({&c, c.life(), std::move(name), h});
     // The first segment runs now, up to its first wait, as the caller expects.
+    ResumeRoutine(i);
+}
+
+void Engine::ResumeRoutine(std::size_t i) {
+    auto& r = *routines_;
     g_clock = {time_.time, time_.frameCount};
-    e.running = true;
-    e.handle.resume();
-    e.running = false;
-    auto& p = e.handle.promise();
+    Routine::Handle h = r.cold[i].handle;
+    r.cold[i].running = true;
+    h.resume();
+    // The routine may have started others: the vectors may have moved, the index has not.
+    r.cold[i].running = false;
+    auto& p = h.promise();
     if (p.error) {
         auto err = p.error;
         p.error = nullptr;
-        e.stopped = true;
+        r.Stop(i);
         try {
             std::rethrow_exception(err);
         } catch (const std::exception& ex) {
-            ReportFailure(&c, e.name.c_str(), ex);
+            ReportFailure(r.cold[i].owner, r.cold[i].name.c_str(), ex);
         }
     }
-    if (e.handle.done()) e.stopped = true;
+    r.Pull(i);
 }
 
 void Engine::StopRoutinesFor(const Component& c, std::string_view name) {
-    for (auto& e : routines_->entries)
-        if (e->owner == &c && (name.empty() || e->name == name)) e->stopped = true;
+    auto& r = *routines_;
+    for (std::size_t i = 0; i < r.cold.size(); ++i)
+        if (r.cold[i].owner == &c && (name.empty() || r.cold[i].name == name)) r.Stop(i);
 }
 
 bool Engine::RoutineRunningFor(const Component& c, std::string_view name) const {
-    for (const auto& e : routines_->entries)
-        if (e->owner == &c && !e->stopped && e->name == name) return true;
+    const auto& r = *routines_;
+    for (std::size_t i = 0; i < r.cold.size(); ++i)
+        if (r.cold[i].owner == &c && !r.hot[i].stopped && r.cold[i].name == name) return true;
     return false;
 }
 
@@ -314,7 +354,10 @@ void Engine::InvokeFor(Component& c, std::string op, double seconds) {
 
 void Engine::CancelInvokeFor(const Component& c, std::string_view op) {
     for (auto& d : routines_->delayed)
-        if (d.owner == &c && (op.empty() || d.op == op)) d.cancelled = true;
+        if (d.owner == &c && (op.empty() || d.op == op)) {
+            d.cancelled = true;
+            routines_->needsSweep = true;
+        }
 }
 
 bool Engine::InvokingFor(const Component& c, std::string_view op) const {
@@ -332,45 +375,30 @@ void Engine::RunRoutines() {
     constexpr double kEpsilon = 1e-9;
     const double now = time_.time;
     const uint64_t frame = time_.frameCount;
-    auto& entries = routines_->entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        Routines::Entry& e = *entries[i];
-        if (e.stopped || e.running) continue;
-        if (!e.ownerLife->target || e.owner->destroyPending_) {
-            e.stopped = true;
+    using P = Routine::promise_type::Pending;
+    auto& r = *routines_;
+    for (std::size_t i = 0; i < r.hot.size(); ++i) {
+        const Routines::Hot& h = r.hot[i];
+        if (h.stopped || frame <= h.afterFrame) continue;
+        if (h.pending == P::Time ? now + kEpsilon < h.until : h.pending != P::Frame) continue;
+        if (r.cold[i].running) continue;
+        if (!r.cold[i].ownerLife->target || r.cold[i].owner->destroyed()) {
+            r.Stop(i);
             continue;
         }
-        auto& p = e.handle.promise();
-        using P = Routine::promise_type::Pending;
-        bool ready = false;
-        if (p.pending == P::Time) ready = frame > p.afterFrame && now + kEpsilon >= p.until;
-        if (p.pending == P::Frame) ready = frame > p.afterFrame;
-        if (!ready) continue;
-        g_clock = {now, frame};
-        e.running = true;
-        e.handle.resume();
-        e.running = false;
-        if (p.error) {
-            auto err = p.error;
-            p.error = nullptr;
-            e.stopped = true;
-            try {
-                std::rethrow_exception(err);
-            } catch (const std::exception& ex) {
-                ReportFailure(e.owner, e.name.c_str(), ex);
-            }
-        }
-        if (e.handle.done()) e.stopped = true;
+        ResumeRoutine(i);
     }
     auto& delayed = routines_->delayed;
     for (std::size_t i = 0; i < delayed.size(); ++i) {
         if (delayed[i].cancelled) continue;
         if (!delayed[i].ownerLife->target || delayed[i].owner->destroyPending_) {
             delayed[i].cancelled = true;
+            routines_->needsSweep = true;
             continue;
         }
         if (frame <= delayed[i].afterFrame || now + kEpsilon < delayed[i].until) continue;
         delayed[i].cancelled = true;
+        routines_->needsSweep = true;
         Component* owner = delayed[i].owner;
         const std::string op = delayed[i].op;  // the call may add to the list
         CallOperation(*owner, op);

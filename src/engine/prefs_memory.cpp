@@ -13,11 +13,17 @@ std::optional<int32_t> MemoryPrefStore::Find(const std::string& key) const {
     return it->second;
 }
 
-bool MemoryPrefStore::HasKey(const std::string& key) const { return values_.contains(key); }
+bool MemoryPrefStore::HasKey(const std::string& key) const {
+    return values_.contains(key);
+}
 
-void MemoryPrefStore::SetInt(const std::string& key, int32_t value) { values_[key] = value; }
+void MemoryPrefStore::SetInt(const std::string& key, int32_t value) {
+    values_[key] = value;
+}
 
-void MemoryPrefStore::DeleteAll() { values_.clear(); }
+void MemoryPrefStore::DeleteAll() {
+    values_.clear();
+}
 
 std::vector<std::string> MemoryPrefStore::Keys() const {
     std::vector<std::string> keys;
@@ -26,6 +32,8 @@ std::vector<std::string> MemoryPrefStore::Keys() const {
     return keys;
 }
 
-std::unique_ptr<PrefStore> MakeMemoryPrefStore() { return std::make_unique<MemoryPrefStore>(); }
+std::unique_ptr<PrefStore> MakeMemoryPrefStore() {
+    return std::make_unique<MemoryPrefStore>();
+}
 
 }  // namespace dh

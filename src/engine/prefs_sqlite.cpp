@@ -28,12 +28,12 @@ struct StatementFinalizer {
 using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Files SQLite keeps beside a database. Left next to a file they do not belong to, SQLite would
-// try to replay them into it.
+// Files SQLite keeps beside a database. They travel with a damaged file when it is moved aside,
+// since the newest part of its contents may be in them.
 constexpr const char* kSidecarSuffixes[] = {"-wal", "-shm", "-journal"};
 
 // Only another copy of the game holds the write lock, and only for the few milliseconds of its
-// own commit; waiting longer would stall a checkpoint for nothing.
+// own commit; waiting longer would only stall the frame that commits.
 constexpr int kBusyTimeoutMs = 100;
 
 constexpr const char* kCreateTable =
@@ -42,7 +42,9 @@ constexpr const char* kCreateTable =
     " value INTEGER NOT NULL CHECK (value BETWEEN -2147483648 AND 2147483647)"
     ") WITHOUT ROWID";
 
-std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+std::string ErrnoText(int err) {
+    return std::error_code(err, std::generic_category()).message();
+}
 
 bool NameTaken(const std::string& path) {
     struct stat st {};
@@ -54,7 +56,9 @@ bool SameWord(const char* text, std::string_view word) {
     const std::string_view got(text);
     if (got.size() != word.size()) return false;
     for (size_t i = 0; i < got.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(got[i]) != lower(word[i])) return false;
     }
     return true;
@@ -103,11 +107,10 @@ std::optional<std::string> MakeParentDirs(const std::string& path) {
 std::optional<std::string> EnsureFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+        if (!S_ISREG(st.st_mode)) return "it is not a regular file";
         return std::nullopt;
     }
     if (errno != ENOENT) return ErrnoText(errno);
-    for (const char* suffix : kSidecarSuffixes) ::unlink((path + suffix).c_str());
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST) return std::nullopt;  // another copy of the game got there first
@@ -169,7 +172,7 @@ public:
     SqlitePrefStore(std::string path, Log& log) : path_(std::move(path)), log_(log) {}
 
     std::optional<OpenError> Connect();
-    size_t Size() const { return keys_loaded_; }
+    size_t KeysLoaded() const { return keys_loaded_; }
 
     int32_t GetInt(const std::string& key, int32_t fallback) const override {
         return values_.GetInt(key, fallback);
@@ -248,7 +251,8 @@ std::optional<OpenError> SqlitePrefStore::Connect() {
     if (rc != SQLITE_ROW) return Fail(rc);
     const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
     if (!SameWord(verdict, "ok")) {
-        return OpenError{Failure::kUnreadable, "integrity check: " + OneLine(verdict ? verdict : "no answer")};
+        return OpenError{Failure::kUnreadable,
+                         "integrity check: " + OneLine(verdict ? verdict : "no answer")};
     }
     check.reset();
 
@@ -273,7 +277,8 @@ std::optional<OpenError> SqlitePrefStore::Connect() {
         {&rollback_, "ROLLBACK"},
         {&delete_all_, "DELETE FROM prefs"},
         {&upsert_,
-         "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value"},
+         "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = "
+         "excluded.value"},
     };
     for (const auto& [stmt, sql] : statements) {
         rc = Prepare(db, sql, *stmt, keep);
@@ -320,11 +325,10 @@ std::optional<OpenError> SqlitePrefStore::CheckShape(bool& needs_table) {
     int key_pk = 0;
     const char* value_type = nullptr;
     int value_pk = 0;
-    const bool found =
-        sqlite3_table_column_metadata(db, "main", "prefs", "key", &key_type, &key_collation, nullptr,
-                                      &key_pk, nullptr) == SQLITE_OK &&
-        sqlite3_table_column_metadata(db, "main", "prefs", "value", &value_type, nullptr, nullptr, &value_pk,
-                                      nullptr) == SQLITE_OK;
+    const bool found = sqlite3_table_column_metadata(db, "main", "prefs", "key", &key_type, &key_collation,
+                                                     nullptr, &key_pk, nullptr) == SQLITE_OK &&
+                       sqlite3_table_column_metadata(db, "main", "prefs", "value", &value_type, nullptr,
+                                                     nullptr, &value_pk, nullptr) == SQLITE_OK;
     if (!two_columns || !found || !SameWord(key_type, "TEXT") || !SameWord(key_collation, "BINARY") ||
         key_pk == 0 || !SameWord(value_type, "INTEGER") || value_pk != 0) {
         return OpenError{Failure::kUnreadable, "its prefs table has another shape"};
@@ -420,11 +424,14 @@ std::string HomeDirectory() {
 std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::string& path, Log& log) {
     const auto started = std::chrono::steady_clock::now();
     const auto in_memory = [&](const std::string& why) -> std::unique_ptr<PrefStore> {
-        log.Write("Preference store " + (path.empty() ? std::string("(no path)") : path) +
-                  " could not be opened (" + why + "); keeping preferences in memory for this run");
+        log.Write("Preference store " + path + " could not be opened (" + why +
+                  "); keeping preferences in memory for this run");
         return MakeMemoryPrefStore();
     };
-    if (path.empty()) return in_memory("no home directory to put it in");
+    if (path.empty()) {
+        log.Write("Preference store has no path; keeping preferences in memory for this run");
+        return MakeMemoryPrefStore();
+    }
     if (auto error = MakeParentDirs(path)) return in_memory(*error);
 
     auto store = std::make_unique<SqlitePrefStore>(path, log);
@@ -444,7 +451,7 @@ std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::string& path, Log& log
 
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
     char line[160];
-    std::snprintf(line, sizeof line, "prefs open %zu keys %.2f ms", store->Size(), took.count());
+    std::snprintf(line, sizeof line, "prefs open %zu keys %.2f ms", store->KeysLoaded(), took.count());
     PerfLine(line);
     return store;
 }

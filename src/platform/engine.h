@@ -155,6 +155,7 @@ private:
     void DestroyNow(GameObject& o);
     void DestroyComponentNow(Component& c);
     void KillRoutinesOf(const Component& c);
+    void ResumeRoutine(std::size_t index);
     void Activate(GameObject& root);
     bool BuildScene(const std::string& name, StagedScene& out);
 
