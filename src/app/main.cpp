@@ -1,1 +1,11 @@
-int main() { return 0; }
+// duskhouse: the desktop game, the headless autoplay and the script driver (docs/scripting.md).
+
+#include "app/runner.h"
+
+int main(int argc, char** argv) {
+#ifdef DH_CONTENT_DIR
+    return dh::AppMain(argc, argv, DH_CONTENT_DIR);
+#else
+    return dh::AppMain(argc, argv, "");
+#endif
+}

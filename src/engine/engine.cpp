@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/physics_bullet.h"
 #include "engine/prefs_store.h"
+#include "engine/sim/standin_ads.h"
+#include "platform/ads.h"
+#include "platform/assets.h"
+#include "platform/navigation.h"
 
 namespace dh {
 
@@ -93,7 +98,10 @@ struct Engine::Routines {
 };
 
 Engine::Engine()
-    : prefs_(MakeMemoryPrefStore()), debug_(std::make_unique<DebugDraw>()), routines_(std::make_unique<Routines>()) {}
+    : prefs_(MakeMemoryPrefStore()), debug_(std::make_unique<DebugDraw>()), routines_(std::make_unique<Routines>()) {
+    app_.SetLog(&log_);
+    physics_ = MakeBulletPhysics(*this);
+}
 
 Engine::~Engine() {
     // Objects go before the routines that may refer to them; no hook runs during teardown.
@@ -102,7 +110,15 @@ Engine::~Engine() {
     routines_.reset();
 }
 
-void Engine::SetPhysics(std::unique_ptr<PhysicsSystem> physics) { physics_ = std::move(physics); }
+void Engine::SetPhysics(std::unique_ptr<PhysicsSystem> physics) {
+    physics_ = std::move(physics);
+    if (physics_) physics_->OnSceneChanged();  // colliders already in the scene join the new one
+}
+
+Navigation& Engine::navigation() {
+    if (!navigation_) navigation_ = std::make_unique<Navigation>(*this);
+    return *navigation_;
+}
 
 // ---- objects ------------------------------------------------------------------------------------
 
@@ -481,6 +497,15 @@ void Engine::StartWith(std::string_view scene) {
     if (BuildScene(std::string(scene), staged)) SwitchTo(std::string(scene), std::move(staged));
 }
 
+bool Engine::LoadAdditive(std::string_view scene) {
+    StagedScene staged;
+    if (!BuildScene(std::string(scene), staged)) return false;
+    PlaceRoots(std::move(staged.roots));
+    if (physics_) physics_->OnSceneChanged();
+    if (navigation_) navigation_->OnSceneChanged();
+    return true;
+}
+
 void Engine::SwitchTo(const std::string& name, StagedScene staged) {
     // The old scene's objects hear OnDisable and OnDestroy before the new scene's first phase.
     std::vector<GameObject*> old;
@@ -496,6 +521,7 @@ void Engine::SwitchTo(const std::string& name, StagedScene staged) {
     activeScene_ = name;
     PlaceRoots(std::move(staged.roots));
     if (physics_) physics_->OnSceneChanged();
+    if (navigation_) navigation_->OnSceneChanged();
 }
 
 void Engine::PlaceRoots(std::vector<std::unique_ptr<GameObject>> roots) {
@@ -618,6 +644,18 @@ void Engine::EndOfFrame() {
 
 void Engine::Queue(std::function<void()> action) { queued_.push_back(std::move(action)); }
 
+AssetStore& Engine::assets() {
+    if (!assets_) assets_ = std::make_unique<AssetStore>(*this);
+    return *assets_;
+}
+
+AdServices& Engine::ads() {
+    if (!ads_) ads_ = MakeStandInAds(*this);
+    return *ads_;
+}
+
+void Engine::SetAds(std::unique_ptr<AdServices> ads) { ads_ = std::move(ads); }
+
 void Engine::Frame(double unscaledSeconds) {
     time_.unscaledDeltaTime = unscaledSeconds;
     time_.deltaTime = unscaledSeconds * time_.timeScale;
@@ -631,6 +669,8 @@ void Engine::Frame(double unscaledSeconds) {
     auto actions = std::move(queued_);
     queued_.clear();
     for (auto& a : actions) Guard(nullptr, "queued action", a);
+    // Ad notices reach the game here, after the frame's commands and before its starts.
+    if (ads_) ads_->Pump(time_);
     RunStarts();
 
     if (physics_) {

@@ -110,7 +110,12 @@ void Input::SetAxis(std::string_view name, float value) {
 
 void Audio::SetPaused(bool paused) {
     paused_ = paused;
-    if (output_) output_->SetPaused(paused);
+    if (output_) output_->SetPaused(silent());
+}
+
+void Audio::SetAdPaused(bool paused) {
+    adPaused_ = paused;
+    if (output_) output_->SetPaused(silent());
 }
 
 double Audio::ClipLength(const std::string& clip) const {
@@ -125,10 +130,30 @@ void Application::OpenURL(const std::string& address) {
     const bool allowed = std::find(allowed_.begin(), allowed_.end(), address) != allowed_.end();
     if (!https || !allowed) {
         refused_.push_back(address);
+        if (log_) log_->Write("refused to open \"" + address + "\"");
         return;
     }
     opened_.push_back(address);
     if (opener_) opener_(address);
+}
+
+void Application::SetNamedURL(const std::string& name, const std::string& address) {
+    named_[name] = address;
+    AllowURL(address);
+}
+
+std::string Application::NamedURL(std::string_view name) const {
+    auto it = named_.find(name);
+    return it == named_.end() ? std::string() : it->second;
+}
+
+void Application::OpenNamedURL(std::string_view name) {
+    auto it = named_.find(name);
+    if (it == named_.end()) {
+        if (log_) log_->Write("refused to open \"" + std::string(name) + "\": no address is configured under it");
+        return;
+    }
+    OpenURL(it->second);
 }
 
 }  // namespace dh

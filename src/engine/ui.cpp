@@ -156,7 +156,7 @@ void AudioSource::OnEnable() {
 void AudioSource::OnDisable() { Stop(); }
 
 void AudioSource::Update() {
-    if (!playing_ || loop || engine().audio().paused()) return;
+    if (!playing_ || loop || engine().audio().silent()) return;
     position_ += engine().time().unscaledDeltaTime;
     if (position_ >= engine().audio().ClipLength(clip.name)) {
         playing_ = false;

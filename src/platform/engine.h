@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/reflect.h"
 #include "platform/services.h"
@@ -17,7 +19,10 @@
 namespace dh {
 
 class PhysicsSystem;
+class Navigation;
 class DebugDraw;
+class AdServices;
+class AssetStore;
 
 // A scene built but not placed: its roots exist and their fields are set, no hook has run.
 struct StagedScene {
@@ -60,9 +65,17 @@ public:
     void SetPrefs(std::unique_ptr<PrefStore> prefs) { prefs_ = std::move(prefs); }
     PhysicsSystem* physics() const { return physics_.get(); }
     void SetPhysics(std::unique_ptr<PhysicsSystem> physics);
+    // The scene's navigation mesh and its queries (platform/navigation.h).
+    Navigation& navigation();
     // Where the game's content lives (scenes, config, audio).
     const std::string& contentDir() const { return contentDir_; }
     void SetContentDir(std::string dir) { contentDir_ = std::move(dir); }
+    // Configuration assets of <contentDir>/config (platform/assets.h).
+    AssetStore& assets();
+    // The ad networks and the remote settings service (platform/ads.h): the stand-ins of
+    // engine/sim unless a runner sets others. Made on first use.
+    AdServices& ads();
+    void SetAds(std::unique_ptr<AdServices> ads);
 
     // ---- objects ----
     // A new active root object of the current scene (or a child of `parent`).
@@ -103,6 +116,10 @@ public:
     const std::string& activeScene() const { return activeScene_; }
     // Loads the first scene now (before the first frame): its first phase runs in this call.
     void StartWith(std::string_view scene);
+    // Builds a registered scene and places its roots beside the current ones now (their first
+    // phase runs in this call), without replacing anything. The runner puts the "Persistent"
+    // scene in before the start scene this way. False when the scene could not be built.
+    bool LoadAdditive(std::string_view scene);
     // Field overrides applied to every component of a class as scene files load (--field).
     void AddFieldOverride(std::string cls, std::string field, Json value);
     void ApplyFieldOverrides(Component& c, const ResolveContext& ctx) const;
@@ -167,6 +184,7 @@ private:
     Application app_;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<PhysicsSystem> physics_;
+    std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<DebugDraw> debug_;
     std::string contentDir_;
 
@@ -198,6 +216,9 @@ private:
     uint64_t serial_ = 0;
     double fixedAccumulator_ = 0.0;
     static constexpr int kMaxFixedSteps = 8;
+    std::unique_ptr<AssetStore> assets_;
+    // Last, so it is the first member to go: its network threads stop and its summary reaches the log.
+    std::unique_ptr<AdServices> ads_;
 };
 
 // One-frame debug lines: recorded each frame for tests, drawn by the window.
@@ -233,6 +254,40 @@ public:
     virtual void Step(double seconds) = 0;
     // The scene was replaced or objects appeared; colliders are picked up again.
     virtual void OnSceneChanged() = 0;
+
+    // ---- queries (platform/physics.h has the colliders and the hit record) ----
+    // The nearest collider that the ray from `origin` along `direction` (any length but zero)
+    // enters within `maxDistance` metres (infinity for no limit), among the layers of
+    // `layerMask`. A collider that holds the origin is not hit. Queries see the colliders as they
+    // stood at the last physics step; colliders that entered the world since are read first.
+    virtual std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance = kInfiniteDistance,
+                                              uint32_t layerMask = kDefaultRaycastLayers) = 0;
+    // Whether ray casts hit trigger volumes: one switch for the whole game.
+    bool queriesHitTriggers = true;
+    // Whether a capsule (the segment `a`-`b` swollen by `radius`) touches or overlaps a solid
+    // (non-trigger) collider of `layerMask`; colliders of `ignore` do not count.
+    virtual bool OverlapCapsule(Vec3 a, Vec3 b, float radius, uint32_t layerMask = kDefaultRaycastLayers,
+                                const GameObject* ignore = nullptr) = 0;
+    // The first solid collider that the capsule meets when moved by `direction` (unit length
+    // not required) for up to `maxDistance`; one it touches at the start is a hit at distance 0.
+    virtual std::optional<RaycastHit> SweepCapsule(Vec3 a, Vec3 b, float radius, Vec3 direction, float maxDistance,
+                                                   uint32_t layerMask = kDefaultRaycastLayers,
+                                                   const GameObject* ignore = nullptr) = 0;
+    // Reads every collider's placement now instead of at the next step.
+    virtual void SyncTransforms() = 0;
+
+    // ---- physics-driven moves ----
+    // The body's object is placed there at the start of the next physics step (the last request
+    // before that step wins), before contacts are computed.
+    virtual void MovePosition(Transform& body, Vec3 position) = 0;
+    virtual void MoveRotation(Transform& body, Quat rotation) = 0;
+    void MovePosition(Collider& body, Vec3 position) { MovePosition(body.transform(), position); }
+    void MoveRotation(Collider& body, Quat rotation) { MoveRotation(body.transform(), rotation); }
+
+    // ---- membership (the collider components call these) ----
+    virtual void AddCollider(Collider& collider) = 0;
+    // Silently ends the collider's trigger contacts: neither side hears an exit.
+    virtual void RemoveCollider(Collider& collider) = 0;
 };
 
 }  // namespace dh

@@ -68,6 +68,8 @@ struct FieldInfo {
     // Plain-object fields: the object held (element `index` of an array, or -1), or null.
     std::function<void*(void* owner, int index)> plainAt;
     std::function<void(void* owner)> stamp;  // gives references their field name for error lines
+    // Enumeration fields (or arrays of them): the value names in declaration order, else null.
+    const std::vector<std::string>* enumNames = nullptr;
 };
 
 struct TypeTable {
@@ -386,6 +388,10 @@ FieldInfo MakeField(const char* name, F Owner::*member) {
     f.set = [member](void* o, const Json& j, const ResolveContext& ctx) {
         Codec<F>::Set(static_cast<Owner*>(o)->*member, j, ctx);
     };
+    if constexpr (std::is_enum_v<F>) f.enumNames = &EnumNames<F>::names;
+    if constexpr (IsSequence<F>::value)
+        if constexpr (std::is_enum_v<typename IsSequence<F>::Element>)
+            f.enumNames = &EnumNames<typename IsSequence<F>::Element>::names;
     if constexpr (IsRefType<F>::value) {
         f.isReference = true;
         f.targets = [member](const void* o) {

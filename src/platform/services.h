@@ -98,6 +98,11 @@ public:
     // The global pause: every source falls silent and resumes where it was.
     void SetPaused(bool paused);
     bool paused() const { return paused_; }
+    // A full-screen ad covers the game: silent like the global pause, which it leaves alone, so
+    // a pause the game set while the ad showed still holds after it closes.
+    void SetAdPaused(bool paused);
+    bool adPaused() const { return adPaused_; }
+    bool silent() const { return paused_ || adPaused_; }
     void SetOutput(std::unique_ptr<AudioOutput> out) { output_ = std::move(out); }
     AudioOutput* output() const { return output_.get(); }
     // Length in seconds of a named clip (1 s for clips the table does not know).
@@ -108,17 +113,29 @@ public:
 
 private:
     bool paused_ = false;
+    bool adPaused_ = false;
     std::unique_ptr<AudioOutput> output_;
     std::map<std::string, double, std::less<>> lengths_;
     std::vector<AudioEvent> events_;
 };
 
+class Log;
+
 // Requests to the platform: open an address, quit, focus.
 class Application {
 public:
-    // Only https addresses on the allow list are opened; headless runs record them instead.
+    // Only https addresses on the allow list are opened; headless runs record them instead. Any
+    // other address is refused with a log line.
     void OpenURL(const std::string& address);
     void AllowURL(const std::string& address) { allowed_.push_back(address); }
+    // An address the game opens by name (the store pages); it goes on the allow list too.
+    void SetNamedURL(const std::string& name, const std::string& address);
+    // The address under `name`, or "" when none is configured.
+    std::string NamedURL(std::string_view name) const;
+    // Opens the address under `name`; an unknown name is refused with a log line.
+    void OpenNamedURL(std::string_view name);
+    // Where refusals are written (the engine's log).
+    void SetLog(Log* log) { log_ = log; }
     const std::vector<std::string>& opened() const { return opened_; }
     const std::vector<std::string>& refused() const { return refused_; }
     void SetOpener(std::function<void(const std::string&)> opener) { opener_ = std::move(opener); }
@@ -130,7 +147,9 @@ private:
     std::vector<std::string> allowed_;
     std::vector<std::string> opened_;
     std::vector<std::string> refused_;
+    std::map<std::string, std::string, std::less<>> named_;
     std::function<void(const std::string&)> opener_;
+    Log* log_ = nullptr;
     bool quitRequested_ = false;
 };
 

@@ -1,0 +1,213 @@
+#include "app/runner.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "app/app_hooks.h"
+#include "app/script.h"
+#include "engine/prefs_store.h"
+#include "engine/scene_loader.h"
+
+namespace dh {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsDir(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+std::string ExecutableDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string Canonical(const fs::path& p) {
+    std::error_code ec;
+    const fs::path c = fs::weakly_canonical(p, ec);
+    return ec ? p.string() : c.string();
+}
+
+std::string MakeTempDir() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "duskhouse-script-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw SetupError("cannot make a temporary folder for the preference store in " + base.string());
+    return pattern;
+}
+
+}  // namespace
+
+std::string ResolveContentDir(const Options& options, const std::string& builtinDir) {
+    if (options.contentDir) {
+        if (!IsDir(*options.contentDir))
+            throw SetupError("--content " + *options.contentDir + ": no such folder");
+        return *options.contentDir;
+    }
+    if (const char* env = std::getenv("DUSKHOUSE_CONTENT"); env && *env) {
+        if (!IsDir(env)) throw SetupError(std::string("DUSKHOUSE_CONTENT=") + env + ": no such folder");
+        return env;
+    }
+    if (const std::string exe = ExecutableDir(); !exe.empty()) {
+        const fs::path beside = fs::path(exe) / ".." / "content";
+        if (IsDir(beside / "scenes")) return Canonical(beside);
+    }
+    if (!builtinDir.empty() && IsDir(fs::path(builtinDir) / "scenes")) return builtinDir;
+    throw SetupError("no content folder found: give --content DIR or set DUSKHOUSE_CONTENT");
+}
+
+Session::Session(const Options& options, RunKind kind, const std::string& builtinContentDir)
+    : options_(options), engine_(std::make_unique<Engine>()) {
+    Engine& e = *engine_;
+    e.log().AddSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    if (options.logFile) {
+        logFile_.file = std::fopen(options.logFile->c_str(), "wb");
+        if (!logFile_.file) throw SetupError("--log " + *options.logFile + ": cannot write the file");
+        // Flushed line by line: the file is whole even when a run is killed.
+        e.log().AddSink([f = logFile_.file](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fputc('\n', f);
+            std::fflush(f);
+        });
+    }
+
+    contentDir_ = ResolveContentDir(options, builtinContentDir);
+    e.SetContentDir(contentDir_);
+    e.random().Seed(options.seed);
+
+    if (kind == RunKind::Script && !options.prefsPath) {
+        tempDir_.path = MakeTempDir();
+        prefsPath_ = (fs::path(tempDir_.path) / "prefs.db").string();
+    } else {
+        prefsPath_ = ResolvePrefsPath(options.prefsPath);
+    }
+    e.SetPrefs(OpenSqlitePrefStore(prefsPath_, e.log()));
+    for (const PrefOption& p : options.prefs) e.prefs().SetInt(p.key, p.value);
+    if (!options.prefs.empty()) e.prefs().Commit();
+
+    for (const FieldOption& f : options.fields) e.AddFieldOverride(f.cls, f.field, f.value);
+
+    try {
+        RegisterContentScenes(e, (fs::path(contentDir_) / "scenes").string());
+    } catch (const std::exception& ex) {
+        throw SetupError(ex.what());
+    }
+    for (const RunSetup& hook : RunSetupHooks()) {
+        try {
+            hook(e, options);
+        } catch (const std::runtime_error& ex) {
+            throw SetupError(ex.what());
+        }
+    }
+
+    startScene_ = options.scene.value_or(kFirstScene);
+    if (!e.HasScene(startScene_))
+        throw SetupError("no scene named " + startScene_ + " in " +
+                         (fs::path(contentDir_) / "scenes").string());
+}
+
+Session::LogFile::~LogFile() {
+    if (file) std::fclose(file);
+}
+
+Session::TempFolder::~TempFolder() {
+    if (path.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+void Session::Start() {
+    const auto started = std::chrono::steady_clock::now();
+    Engine& e = *engine_;
+    if (startScene_ != kPersistentScene && e.HasScene(kPersistentScene)) e.LoadAdditive(kPersistentScene);
+    e.StartWith(startScene_);
+    // The engine has logged why; a run without its first scene has nothing to play or test.
+    if (e.activeScene() != startScene_)
+        throw SetupError("the start scene " + startScene_ + " could not be loaded");
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+    char line[200];
+    std::snprintf(line, sizeof line, "start scene %s built and placed in %.2f ms", startScene_.c_str(),
+                  took.count());
+    PerfLine(line);
+}
+
+int RunAutoplay(Session& session, std::FILE* out) {
+    Engine& e = session.engine();
+    const Options& o = session.options();
+    const double seconds = o.seconds.value_or(kAutoplaySeconds);
+    const long long frames = seconds > 0 ? static_cast<long long>(std::ceil(seconds / o.fixedDt - 1e-7)) : 0;
+    long long ran = 0;
+    for (; ran < frames && !e.app().quitRequested(); ++ran) e.Frame(o.fixedDt);
+    const std::string& scene = e.activeScene();
+    std::fprintf(out, "autoplay: ended in scene %s after %lld frames (%.2f s)%s\n",
+                 scene.empty() ? "(none)" : scene.c_str(), ran, static_cast<double>(ran) * o.fixedDt,
+                 e.app().quitRequested() ? ", the game quit" : "");
+    return 0;
+}
+
+bool HasDisplay() {
+    // SDL_VIDEODRIVER (offscreen, kmsdrm) names a display of its own.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
+int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Options options;
+    try {
+        options = ParseOptions(args);
+    } catch (const OptionsError& e) {
+        std::fprintf(stderr, "duskhouse: %s\n%s", e.what(), UsageText().c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+
+    std::optional<script::Script> script;
+    if (options.script) {
+        try {
+            script = script::ReadScript(*options.script);
+        } catch (const script::ParseError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        }
+    }
+
+    // A script runs headless unless it asks for the window (--window, or --screenshot of its end).
+    const bool wantsWindow = !options.script || options.window || options.screenshot || options.benchFrames;
+    if (wantsWindow && !options.headless && HasDisplay()) {
+        if (DesktopMain desktop = GetDesktopMain()) return desktop(options);
+        std::fprintf(stderr, "duskhouse: this build has no window; running %s headless\n",
+                     options.script ? "the script" : "the autoplay");
+    }
+    if (options.screenshot) std::fprintf(stderr, "duskhouse: --screenshot needs the window; ignored\n");
+
+    try {
+        Session session(options, script ? RunKind::Script : RunKind::Autoplay, builtinContentDir);
+        session.Start();
+        if (script) {
+            script::Driver driver(session.engine(), options, std::move(*script));
+            return driver.Run();
+        }
+        return RunAutoplay(session, stdout);
+    } catch (const SetupError& e) {
+        std::fprintf(stderr, "duskhouse: %s\n", e.what());
+        return 2;
+    }
+}
+
+}  // namespace dh

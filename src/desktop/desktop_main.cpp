@@ -1,0 +1,194 @@
+// duskhouse's window: the player's game, a script run shown in the window, the first-frame
+// screenshot and the frame-rate bench. Registers itself with the application from a static
+// initialiser, together with the bench house scene and the script command `screenshot`.
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <string>
+
+#include "app/app_hooks.h"
+#include "app/runner.h"
+#include "app/script.h"
+#include "app/script_ext.h"
+#include "desktop/bench_house.h"
+#include "desktop/game_window.h"
+#include "desktop/scene_renderer.h"
+#include "platform/render.h"
+
+namespace dh {
+
+namespace {
+
+std::string BuiltinContentDir() {
+#ifdef DH_CONTENT_DIR
+    return DH_CONTENT_DIR;
+#else
+    return "";
+#endif
+}
+
+// Frames longer than this (a stall, a breakpoint, a dragged window) count as this long, so the
+// game never jumps ahead by seconds at once.
+constexpr double kLongestFrame = 0.1;
+
+bool OpenFor(GameWindow& window, const Session& session, bool vsync) {
+    WindowSettings ws;
+    ws.contentDir = session.contentDir();
+    ws.vsync = vsync;
+    std::string error;
+    if (window.Open(ws, &error)) return true;
+    std::fprintf(stderr, "duskhouse: %s\n", error.c_str());
+    return false;
+}
+
+bool WriteScreenshot(GameWindow& window, const std::string& path) {
+    std::string error;
+    if (window.Screenshot(path, &error)) {
+        std::fprintf(stderr, "window: wrote %s\n", path.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "duskhouse: %s\n", error.c_str());
+    return false;
+}
+
+// The player's game: real frame times, vsync, until the window closes or the game quits. With
+// --screenshot, the first frame (at the fixed frame time) is written and the run ends.
+int PlayInWindow(const Options& options) {
+    Session session(options, RunKind::Window, BuiltinContentDir());
+    GameWindow window;
+    const bool shot = options.screenshot.has_value();
+    if (!OpenFor(window, session, !shot)) return 1;
+    Engine& engine = session.engine();
+    window.Attach(engine);
+    session.Start();
+    auto last = std::chrono::steady_clock::now();
+    for (;;) {
+        if (!window.Pump() || engine.app().quitRequested()) break;
+        if (window.minimized()) window.Rest();
+        const auto now = std::chrono::steady_clock::now();
+        const double real = std::chrono::duration<double>(now - last).count();
+        last = now;
+        window.BeforeFrame();
+        engine.Frame(shot ? options.fixedDt : std::min(real, kLongestFrame));
+        if (engine.app().quitRequested()) break;
+        if (shot) {
+            const bool ok = WriteScreenshot(window, *options.screenshot);
+            window.Detach();
+            return ok ? 0 : 1;
+        }
+        window.Present();
+    }
+    window.Detach();
+    return 0;
+}
+
+// A script run with the window showing each frame; `screenshot` commands (and --screenshot at
+// the end) write what it shows. The script alone drives the game.
+int ScriptInWindow(const Options& options) {
+    script::Script parsed;
+    try {
+        parsed = script::ReadScript(*options.script);
+    } catch (const script::ParseError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    Session session(options, RunKind::Script, BuiltinContentDir());
+    GameWindow window;
+    if (!OpenFor(window, session, false)) return 1;
+    Engine& engine = session.engine();
+    window.Attach(engine, false);
+    engine.OnEndOfFrame([&window] {
+        window.Pump();
+        window.Present();
+    });
+    session.Start();
+    window.Present();
+    script::Driver driver(engine, options, std::move(parsed));
+    int status = driver.Run();
+    if (options.screenshot && !WriteScreenshot(window, *options.screenshot) && status == 0) status = 1;
+    window.Detach();
+    return status;
+}
+
+// --bench-frames N: N frames of the busiest scene at 1280x720 as fast as they go, the player
+// walking through the bench house, then the frames per second as a perf line.
+int Bench(const Options& given) {
+    Options options = given;
+    if (!options.scene) options.scene = kBenchHouse;
+    Session session(options, RunKind::Script, BuiltinContentDir());
+    GameWindow window;
+    if (!OpenFor(window, session, false)) return 1;
+    Engine& engine = session.engine();
+    window.Attach(engine, false);
+    session.Start();
+    GameObject* player = *options.scene == kBenchHouse ? engine.FindWithTag("Player") : nullptr;
+    const int64_t frames = *options.benchFrames;
+    const int64_t warmUp = std::min<int64_t>(10, frames / 10);
+    std::chrono::steady_clock::time_point start;
+    std::clock_t cpuStart = 0;
+    for (int64_t i = 0; i < frames + warmUp; ++i) {
+        if (i == warmUp) {
+            window.Finish();
+            start = std::chrono::steady_clock::now();
+            cpuStart = std::clock();
+        }
+        if (player) {
+            Vec3 at, look;
+            BenchHouseViewpoint(static_cast<float>(i) / static_cast<float>(frames + warmUp), at, look);
+            player->transform().SetPosition(at);
+            player->transform().SetRotation(QuatFromEulerDegrees(look));
+        }
+        window.Pump();
+        engine.Frame(options.fixedDt);
+        window.Present();
+    }
+    window.Finish();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Processor time of every thread (the software renderer's too): a busy machine slows the
+    // frames per second, less so this.
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const SceneStats& s = window.stats();
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "bench: scene %s, %d shapes, %d lights, 1280x720: %lld frames in %.2f s, %.1f fps (%.2f ms a frame, "
+                  "%.1f ms of processor time)",
+                  options.scene->c_str(), s.shapes, s.lights, static_cast<long long>(frames), seconds,
+                  static_cast<double>(frames) / seconds, 1000.0 * seconds / static_cast<double>(frames),
+                  1000.0 * cpu / static_cast<double>(frames));
+    PerfLine(line);
+    window.Detach();
+    return 0;
+}
+
+int DesktopGame(const Options& options) {
+    try {
+        if (options.benchFrames) return Bench(options);
+        if (options.script) return ScriptInWindow(options);
+        return PlayInWindow(options);
+    } catch (const SetupError& e) {
+        std::fprintf(stderr, "duskhouse: %s\n", e.what());
+        return 2;
+    }
+}
+
+void ScreenshotCommand(script::Context& ctx, const script::Command& cmd) {
+    GameWindow* window = CurrentWindow();
+    if (!window) throw script::Failure("a window to take the screenshot in (run with --window)", "a headless run");
+    const std::string path = ctx.Text(cmd.args.at(0));
+    std::string error;
+    if (!window->Screenshot(path, &error)) throw script::Failure("a screenshot written to " + path, error);
+    ctx.Say("screenshot " + path);
+}
+
+void AddBenchHouse(Engine& engine, const Options&) {
+    if (!engine.HasScene(kBenchHouse)) engine.RegisterScene(kBenchHouse, BuildBenchHouse);
+}
+
+[[maybe_unused]] const bool kRegistered = RegisterDesktopMain(&DesktopGame) &&
+                                          RegisterRunSetup(&AddBenchHouse) &&
+                                          script::RegisterScriptCommand("screenshot", &ScreenshotCommand);
+
+}  // namespace
+
+}  // namespace dh

@@ -1,0 +1,409 @@
+// The SDL window, its GL context and ImGui, and the per-frame draw.
+
+#include "desktop/game_window.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <glad/gl.h>
+#include <imgui.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "desktop/scene_renderer.h"
+#include "desktop/sdl_audio.h"
+#include "desktop/ui_renderer.h"
+#include "engine/input_devices.h"
+#include "engine/ui_layout.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+
+namespace dh {
+
+namespace {
+
+GameWindow* g_current = nullptr;
+
+Key KeyOf(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<Key>(static_cast<int>(Key::A) + (sc - SDL_SCANCODE_A));
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+        return static_cast<Key>(static_cast<int>(Key::Alpha1) + (sc - SDL_SCANCODE_1));
+    switch (sc) {
+        case SDL_SCANCODE_0: return Key::Alpha0;
+        case SDL_SCANCODE_SPACE: return Key::Space;
+        case SDL_SCANCODE_ESCAPE: return Key::Escape;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return Key::Return;
+        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT: return Key::LeftShift;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL: return Key::LeftControl;
+        case SDL_SCANCODE_UP: return Key::UpArrow;
+        case SDL_SCANCODE_DOWN: return Key::DownArrow;
+        case SDL_SCANCODE_LEFT: return Key::LeftArrow;
+        case SDL_SCANCODE_RIGHT: return Key::RightArrow;
+        case SDL_SCANCODE_F1: return Key::F1;
+        case SDL_SCANCODE_F2: return Key::F2;
+        case SDL_SCANCODE_F3: return Key::F3;
+        case SDL_SCANCODE_F12: return Key::F12;
+        default: return Key::None;
+    }
+}
+
+}  // namespace
+
+GameWindow* CurrentWindow() { return g_current; }
+
+struct GameWindow::Impl {
+    // Declared first so it goes last: the renderers free their GL objects while the context lives.
+    struct Platform {
+        SDL_Window* window = nullptr;
+        SDL_GLContext gl = nullptr;
+        bool imgui = false;
+        bool audio = false;
+        ~Platform() {
+            if (imgui) {
+                ImGui_ImplOpenGL3_Shutdown();
+                ImGui_ImplSDL2_Shutdown();
+                ImGui::DestroyContext();
+            }
+            if (gl) SDL_GL_DeleteContext(gl);
+            if (window) SDL_DestroyWindow(window);
+            if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        }
+    } platform;
+    SDL_Window* window = nullptr;
+    std::string contentDir;
+    SceneRenderer scene;
+    UiRenderer ui;
+    Engine* engine = nullptr;
+    SdlAudioOutput* audio = nullptr;  // owned by the engine's Audio
+    std::unique_ptr<InputDevices> devices;
+    bool playerInput = true;
+    bool focused = true, minimized = false, relative = false;
+    bool debugLines = false;  // F3
+    bool touch = false;       // F2, or on with the first real touch
+    bool pointerInside = false;
+    Vec2 pointer{0.0f};
+    double fps = 0.0;
+    uint64_t lastPresent = 0;
+
+    CanvasFit WindowFit() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return CanvasFit::For(w, h);
+    }
+
+    Vec2 ToCanvas(float windowX, float windowY) const { return WindowFit().ToCanvas({windowX, windowY}); }
+
+    // Menus are whatever is on show while no player camera is in charge or the game is frozen.
+    bool MenuMode() const {
+        const Camera* cam = ActiveCamera(*engine);
+        return !cam || !cam->gameObject().CompareTag("MainCamera") || engine->time().timeScale == 0.0;
+    }
+
+    void SetFocus(bool on) {
+        focused = on;
+        engine->app().focused = on;
+        if (audio) audio->SetFocusPaused(!on);
+        if (!on) devices->ReleaseAll();
+    }
+
+    void UpdateCursorLock() {
+        const bool want = engine->input().cursorLocked && focused && !touch;
+        if (want == relative) return;
+        relative = want;
+        SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void Handle(const SDL_Event& e, bool& open) {
+        InputDevices& in = *devices;
+        if (!playerInput) {
+            // A scripted run: the window only shows; the player's devices stay out of the game.
+            if (e.type == SDL_QUIT) open = false;
+            return;
+        }
+        switch (e.type) {
+            case SDL_QUIT:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST: SetFocus(false); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocus(true); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: minimized = true; break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN: minimized = false; break;
+                    case SDL_WINDOWEVENT_LEAVE: pointerInside = false; break;
+                    case SDL_WINDOWEVENT_ENTER: pointerInside = true; break;
+                    default: break;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const bool down = e.type == SDL_KEYDOWN;
+                if (e.key.repeat) break;
+                if (down && e.key.keysym.scancode == SDL_SCANCODE_F3) debugLines = !debugLines;
+                if (down && e.key.keysym.scancode == SDL_SCANCODE_F2) touch = !touch;
+                if (down && (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
+                             (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+                    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    break;
+                }
+                in.Keyboard(KeyOf(e.key.keysym.scancode), down, (e.key.keysym.mod & KMOD_SHIFT) != 0);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                pointerInside = true;
+                if (relative) {
+                    in.MouseLook(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+                } else {
+                    pointer = ToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                    in.PointerMove(InputDevices::kMouse, pointer);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
+                const bool right = e.button.button == SDL_BUTTON_RIGHT;
+                if (relative) {
+                    // With the cursor locked the mouse aims the view: its buttons are keys.
+                    in.Keyboard(right ? Key::Mouse1 : Key::Mouse0, down);
+                    break;
+                }
+                pointer = ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                // One mouse pointer: a second button while one is held ends the first press.
+                if (down)
+                    in.PointerDown(InputDevices::kMouse, pointer, right);
+                else
+                    in.PointerUp(InputDevices::kMouse, pointer);
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                touch = true;
+                int w = 0, h = 0;
+                SDL_GetWindowSize(window, &w, &h);
+                const Vec2 p = ToCanvas(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
+                const auto id = static_cast<int64_t>(e.tfinger.fingerId & 0x7fffffffffffffffLL);
+                if (e.type == SDL_FINGERDOWN) in.PointerDown(id, p);
+                if (e.type == SDL_FINGERMOTION) in.PointerMove(id, p);
+                if (e.type == SDL_FINGERUP) in.PointerUp(id, p);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void Draw() {
+        int pw = 0, ph = 0;
+        SDL_GL_GetDrawableSize(window, &pw, &ph);
+        glViewport(0, 0, pw, ph);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The 3D view fills the same 16:9 box as the canvas, so the HUD sits where it was laid out.
+        const CanvasFit pixels = CanvasFit::For(pw, ph);
+        const int vw = static_cast<int>(CanvasFit::kWidth * pixels.scale + 0.5f);
+        const int vh = static_cast<int>(CanvasFit::kHeight * pixels.scale + 0.5f);
+        const int vx = static_cast<int>(pixels.offsetX + 0.5f);
+        const int vy = ph - vh - static_cast<int>(pixels.offsetY + 0.5f);
+        scene.Draw(*engine, vx, vy, vw, vh, debugLines);
+
+        const bool menu = MenuMode();
+        devices->SetMenuMode(menu);
+        devices->SetOnScreenControls(touch && !menu);
+        std::vector<Widget> widgets = CollectWidgets(*engine);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        ui.Draw(widgets, WindowFit(), *devices, pointerInside && !relative && !touch ? &pointer : nullptr,
+                devices->onScreenControls());
+        if (debugLines) DrawStats();
+        ImGui::Render();
+        glViewport(0, 0, pw, ph);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        // Presses go to what the player saw.
+        devices->SetWidgets(std::move(widgets));
+    }
+
+    void DrawStats() {
+        const SceneStats& s = scene.stats();
+        const Camera* cam = ActiveCamera(*engine);
+        ImGui::SetNextWindowPos(ImVec2(8, 8));
+        ImGui::SetNextWindowBgAlpha(0.6f);
+        ImGui::Begin("##stats", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
+                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+        ImGui::Text("%.0f fps  scene %s", fps, engine->activeScene().c_str());
+        ImGui::Text("camera %s", cam ? cam->gameObject().Path().c_str() : "none");
+        ImGui::Text("shapes %d (%d in view)  lights %d  draws %d", s.shapes, s.drawn, s.lights, s.drawCalls);
+        ImGui::Text("debug lines %zu  time scale %.2f", engine->debug().lastFrame().size(), engine->time().timeScale);
+        ImGui::End();
+    }
+};
+
+GameWindow::GameWindow() = default;
+
+GameWindow::~GameWindow() {
+    Detach();
+    if (g_current == this) g_current = nullptr;
+}
+
+bool GameWindow::Open(const WindowSettings& settings, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + ": " + SDL_GetError();
+        impl_.reset();
+        return false;
+    };
+    // Touches stay touches: the on-screen controls tell a finger from the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error) *error = std::string("no display: ") + SDL_GetError();
+        return false;
+    }
+    impl_ = std::make_unique<Impl>();
+    Impl& m = *impl_;
+    m.platform.audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!m.platform.audio) std::fprintf(stderr, "window: no audio (%s); the game runs silent\n", SDL_GetError());
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    m.window = m.platform.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                                settings.height, flags);
+    if (!m.window) return fail("cannot open the window");
+    SDL_SetWindowMinimumSize(m.window, 320, 180);
+    m.platform.gl = SDL_GL_CreateContext(m.window);
+    if (!m.platform.gl) return fail("no OpenGL 3.3 core context");
+    SDL_GL_MakeCurrent(m.window, m.platform.gl);
+    if (!gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress))) return fail("cannot load OpenGL");
+    // Adaptive sync where the driver has it (no tearing, no waiting a whole frame when late).
+    if (settings.vsync) {
+        if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+
+    std::string why;
+    if (!m.scene.Init(&why)) {
+        if (error) *error = why;
+        impl_.reset();
+        return false;
+    }
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing of ImGui's own is kept between runs
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    m.contentDir = settings.contentDir;
+    m.ui.Init(settings.contentDir);
+    ImGui_ImplSDL2_InitForOpenGL(m.window, m.platform.gl);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    m.platform.imgui = true;
+    g_current = this;
+    return true;
+}
+
+void GameWindow::Attach(Engine& engine, bool playerInput) {
+    Impl& m = *impl_;
+    m.engine = &engine;
+    m.playerInput = playerInput;
+    m.devices = std::make_unique<InputDevices>(engine);
+    if (m.platform.audio) {
+        auto out = std::make_unique<SdlAudioOutput>(m.contentDir + "/audio");
+        out->SetPaused(engine.audio().paused());
+        m.audio = out.get();
+        engine.audio().SetOutput(std::move(out));
+    }
+    engine.app().SetOpener([](const std::string& address) { SDL_OpenURL(address.c_str()); });
+    m.focused = true;
+    if (playerInput) engine.app().focused = true;
+    m.lastPresent = SDL_GetPerformanceCounter();
+}
+
+void GameWindow::Detach() {
+    if (!impl_ || !impl_->engine) return;
+    Impl& m = *impl_;
+    if (m.audio) {
+        m.engine->audio().SetOutput(nullptr);
+        m.audio = nullptr;
+    }
+    m.engine->app().SetOpener(nullptr);
+    m.devices.reset();
+    if (m.relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+    m.relative = false;
+    m.engine = nullptr;
+}
+
+bool GameWindow::Pump() {
+    Impl& m = *impl_;
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) m.Handle(e, open);
+    if (m.playerInput) m.UpdateCursorLock();
+    return open;
+}
+
+void GameWindow::BeforeFrame() { impl_->devices->Apply(); }
+
+void GameWindow::Present() {
+    Impl& m = *impl_;
+    m.Draw();
+    SDL_GL_SwapWindow(m.window);
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double seconds = static_cast<double>(now - m.lastPresent) / static_cast<double>(SDL_GetPerformanceFrequency());
+    m.lastPresent = now;
+    if (seconds > 0.0) m.fps = m.fps == 0.0 ? 1.0 / seconds : m.fps * 0.95 + 0.05 / seconds;
+}
+
+bool GameWindow::Screenshot(const std::string& path, std::string* error) {
+    Impl& m = *impl_;
+    m.Draw();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m.window, &w, &h);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    // GL counts rows from the bottom; a picture file from the top.
+    const int stride = w * 3;
+    stbi_flip_vertically_on_write(1);
+    const int ok = stbi_write_png(path.c_str(), w, h, 3, pixels.data(), stride);
+    stbi_flip_vertically_on_write(0);
+    SDL_GL_SwapWindow(m.window);
+    if (!ok) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void GameWindow::Finish() { glFinish(); }
+
+bool GameWindow::minimized() const { return impl_->minimized; }
+
+void GameWindow::Rest() { SDL_Delay(30); }
+
+const SceneStats& GameWindow::stats() const { return impl_->scene.stats(); }
+
+}  // namespace dh

@@ -1,0 +1,62 @@
+#pragma once
+// The game's window: an SDL window with an OpenGL 3.3 core context, the scene and canvas drawn
+// from an engine's state, keyboard, mouse and touch fed into its input, its sound played, and
+// its focus followed. No library types here; they stay in game_window.cpp.
+
+#include <memory>
+#include <string>
+
+namespace dh {
+
+class Engine;
+struct SceneStats;
+
+struct WindowSettings {
+    int width = 1280, height = 720;
+    bool vsync = true;
+    bool resizable = true;
+    std::string title = "Duskhouse";
+    std::string contentDir = ".";  // holds audio/, ui/ and fonts/
+};
+
+class GameWindow {
+public:
+    GameWindow();
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Opens the window, the GL context and the audio device. False, with the reason, when the
+    // machine has no display or no OpenGL 3.3.
+    bool Open(const WindowSettings& settings, std::string* error);
+    // Connects the engine: its audio output and the platform's address opener, and with
+    // `playerInput` the keyboard, mouse, touch and focus (a scripted run keeps them out, so the
+    // script alone drives the game). Detach before the engine goes.
+    void Attach(Engine& engine, bool playerInput = true);
+    void Detach();
+
+    // Handles the events waiting (input, resize, focus). False once the player closed the window.
+    bool Pump();
+    // Writes this frame's axes into the engine's input; call just before Engine::Frame.
+    void BeforeFrame();
+    // Draws the engine's state and shows it.
+    void Present();
+    // Draws the engine's state again and writes it to `path` as PNG (top row first).
+    bool Screenshot(const std::string& path, std::string* error);
+    // Waits for the GPU to finish (for honest frame timings).
+    void Finish();
+
+    bool minimized() const;
+    // Sleeps a little: a hidden window needs no frames at full speed.
+    void Rest();
+    const SceneStats& stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The window that is open now, or null (the script command `screenshot` reaches it here).
+GameWindow* CurrentWindow();
+
+}  // namespace dh

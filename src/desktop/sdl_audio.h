@@ -1,0 +1,33 @@
+#pragma once
+// Sound through the SDL audio device: the engine's AudioOutput over the software mixer.
+
+#include <memory>
+#include <string>
+
+#include "engine/audio_mix.h"
+#include "platform/services.h"
+
+namespace dh {
+
+// Opens the default output device and plays the clips of `audioDir` (NAME.wav for the clip NAME).
+// When no device opens (a machine without sound) it stays silent and says so once on stderr.
+// Needs SDL's audio subsystem initialised for its whole life.
+class SdlAudioOutput : public AudioOutput {
+public:
+    explicit SdlAudioOutput(const std::string& audioDir);
+    ~SdlAudioOutput() override;
+
+    void Play(uint64_t source, const std::string& clip, bool loop, float volume) override;
+    void Stop(uint64_t source) override;
+    void SetPaused(bool paused) override;
+    // The window went to the background (true) or came back (false).
+    void SetFocusPaused(bool paused);
+    bool open() const { return device_ != 0; }
+
+private:
+    static void Callback(void* user, uint8_t* stream, int bytes);
+    uint32_t device_ = 0;
+    std::shared_ptr<Mixer> mixer_;
+};
+
+}  // namespace dh

@@ -1,0 +1,264 @@
+// The canvas on ImGui's background draw list.
+
+#include "desktop/ui_renderer.h"
+
+#include <glad/gl.h>
+#include <imgui.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string_view>
+
+namespace dh {
+
+namespace {
+
+ImU32 Rgba(Vec4 c, float alpha = 1.0f) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a * alpha, 0.0f, 1.0f)));
+}
+
+ImVec2 Im(Vec2 v) { return ImVec2(v.x, v.y); }
+
+// Colours of the game's own controls: dark glass with a warm edge, readable on black and on fog.
+const Vec4 kPanel{0.07f, 0.07f, 0.09f, 0.86f};
+const Vec4 kPanelHover{0.16f, 0.15f, 0.14f, 0.92f};
+const Vec4 kPanelPressed{0.03f, 0.03f, 0.04f, 0.95f};
+const Vec4 kEdge{0.86f, 0.78f, 0.58f, 0.55f};
+const Vec4 kFocus{1.0f, 0.84f, 0.45f, 0.95f};
+const Vec4 kLabel{0.93f, 0.91f, 0.86f, 1.0f};
+
+template <class T>
+bool Has(const GameObject& o) {
+    for (const auto& c : o.components())
+        if (&c->classInfo() == &ClassOf<T>() && c->enabled()) return true;
+    return false;
+}
+
+bool HasOwnText(const GameObject& o) {
+    if (Has<Text>(o)) return true;
+    for (const auto& child : o.children())
+        if (child->activeInHierarchy() && Has<Text>(*child)) return true;
+    return false;
+}
+
+}  // namespace
+
+struct UiRenderer::Impl {
+    std::string contentDir;
+    std::vector<std::pair<float, ImFont*>> fonts;  // by baked size, smallest first
+    struct Picture {
+        GLuint texture = 0;
+        bool loaded = false;
+    };
+    std::map<std::string, Picture, std::less<>> pictures;
+
+    ~Impl() {
+        for (auto& [name, p] : pictures)
+            if (p.texture) glDeleteTextures(1, &p.texture);
+    }
+
+    // The baked font nearest above the size wanted, so scaling only ever shrinks glyphs.
+    ImFont* FontFor(float pixels) const {
+        for (const auto& [size, font] : fonts)
+            if (size >= pixels) return font;
+        return fonts.back().second;
+    }
+
+    GLuint PictureOf(const std::string& name) {
+        auto it = pictures.find(name);
+        if (it == pictures.end()) it = pictures.emplace(name, Picture{}).first;
+        Picture& p = it->second;
+        if (p.loaded) return p.texture;
+        p.loaded = true;
+        const std::string path = contentDir + "/ui/" + name + ".png";
+        int w = 0, h = 0, n = 0;
+        stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
+        if (!pixels) {
+            std::fprintf(stderr, "window: no picture %s; drawn as its flat colour\n", path.c_str());
+            return 0;
+        }
+        glGenTextures(1, &p.texture);
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        stbi_image_free(pixels);
+        return p.texture;
+    }
+
+    // Text laid out in `box` (window pixels): wrapped to its width, each line aligned, the block
+    // centred in the height, with a soft shadow so it reads over a dark or a bright scene.
+    void DrawText(ImDrawList& dl, std::string_view text, float pixels, ImVec2 min, ImVec2 max, std::string_view align,
+                  Vec4 color) {
+        if (text.empty() || pixels <= 0.5f) return;
+        ImFont* font = FontFor(pixels);
+        const float wrap = std::max(max.x - min.x, pixels);
+        const float scale = pixels / font->FontSize;
+        std::vector<std::pair<const char*, const char*>> lines;
+        const char* s = text.data();
+        const char* end = text.data() + text.size();
+        while (s < end) {
+            const char* nl = std::find(s, end, '\n');
+            const char* cut = font->CalcWordWrapPositionA(scale, s, nl, wrap);
+            if (cut == s) cut = std::min(nl, s + 1);  // a word wider than the box: at least one glyph
+            const char* lineEnd = cut;
+            while (lineEnd > s && lineEnd[-1] == ' ') --lineEnd;
+            lines.push_back({s, lineEnd});
+            s = cut;
+            while (s < nl && *s == ' ') ++s;
+            if (s == nl && nl < end) ++s;
+        }
+        const float lineHeight = pixels * 1.15f;
+        float y = min.y + ((max.y - min.y) - lineHeight * static_cast<float>(lines.size())) * 0.5f;
+        const ImU32 shadow = Rgba({0, 0, 0, 0.75f}, color.a);
+        const ImU32 fill = Rgba(color);
+        const float drop = std::max(1.0f, pixels / 18.0f);
+        for (const auto& [a, b] : lines) {
+            const float w = font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, a, b).x;
+            float x = min.x;
+            if (align == "center") x = min.x + ((max.x - min.x) - w) * 0.5f;
+            if (align == "right") x = max.x - w;
+            dl.AddText(font, pixels, ImVec2(x + drop, y + drop), shadow, a, b);
+            dl.AddText(font, pixels, ImVec2(x, y), fill, a, b);
+            y += lineHeight;
+        }
+    }
+};
+
+UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
+UiRenderer::~UiRenderer() = default;
+
+void UiRenderer::Init(const std::string& contentDir) {
+    impl_->contentDir = contentDir;
+    ImGuiIO& io = ImGui::GetIO();
+    const std::array<std::string, 2> candidates{contentDir + "/fonts/ui.ttf",
+                                                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    for (const std::string& path : candidates) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) continue;
+        for (float size : {18.0f, 36.0f, 72.0f}) {
+            ImFontConfig cfg;
+            cfg.OversampleH = 2;
+            cfg.OversampleV = 1;
+            if (ImFont* f = io.Fonts->AddFontFromFileTTF(path.c_str(), size, &cfg)) impl_->fonts.push_back({size, f});
+        }
+        if (!impl_->fonts.empty()) break;
+    }
+    if (impl_->fonts.empty()) {
+        std::fprintf(stderr, "window: no TrueType font found; using the built-in bitmap font\n");
+        impl_->fonts.push_back({13.0f, io.Fonts->AddFontDefault()});
+    }
+}
+
+void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, const InputDevices& devices,
+                      const Vec2* pointer, bool showControls) {
+    Impl& m = *impl_;
+    ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    const ImVec2 canvasMin = Im(fit.ToWindow({0, 0}));
+    const ImVec2 canvasMax = Im(fit.ToWindow({CanvasFit::kWidth, CanvasFit::kHeight}));
+    dl.PushClipRect(canvasMin, canvasMax, true);
+    const auto box = [&](const UiRect& r) {
+        return std::pair{Im(fit.ToWindow({r.x, r.y})), Im(fit.ToWindow({r.x + r.w, r.y + r.h}))};
+    };
+    const PressTarget hover = pointer ? PressAt(widgets, *pointer) : PressTarget{};
+    const Button* pressed = devices.pressedButton();
+    const Button* focused = devices.focusedButton();
+    const float rounding = 8.0f * fit.scale;
+
+    // How a button's look reacts: brighter under the pointer, darker while held, faded when off.
+    const auto buttonTint = [&](const Button& b) {
+        if (!b.interactable) return Vec4{0.55f, 0.55f, 0.55f, 0.7f};
+        if (&b == pressed) return Vec4{0.75f, 0.75f, 0.75f, 1.0f};
+        if (&b == hover.button) return Vec4{1.18f, 1.15f, 1.1f, 1.0f};
+        return Vec4{1.0f};
+    };
+
+    for (const Widget& w : widgets) {
+        const auto [min, max] = box(w.rect);
+        const GameObject& obj = w.component->gameObject();
+        switch (w.kind) {
+            case Widget::Kind::Image: {
+                const auto& img = w.as<Image>();
+                if (img.shownAlpha() < kInvisibleAlpha) break;
+                Vec4 c{Vec3(img.color), img.shownAlpha()};
+                if (const auto* b = obj.GetComponent<Button>()) c = glm::min(c * buttonTint(*b), Vec4{1.0f});
+                const GLuint tex = img.sprite.empty() ? 0 : m.PictureOf(img.sprite);
+                if (tex)
+                    dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), min, max, ImVec2(0, 0),
+                                ImVec2(1, 1), Rgba(c));
+                else
+                    dl.AddRectFilled(min, max, Rgba(c));
+                break;
+            }
+            case Widget::Kind::Button: {
+                const auto& b = w.as<Button>();
+                if (!Has<Image>(obj)) {
+                    const Vec4 fill = !b.interactable ? kPanel * Vec4{1, 1, 1, 0.55f}
+                                      : &b == pressed ? kPanelPressed
+                                      : &b == hover.button ? kPanelHover
+                                                           : kPanel;
+                    dl.AddRectFilled(min, max, Rgba(fill), rounding);
+                    dl.AddRect(min, max, Rgba(kEdge, b.interactable ? 1.0f : 0.4f), rounding, 0,
+                               std::max(1.0f, 1.5f * fit.scale));
+                }
+                if (!b.label.empty() && !HasOwnText(obj))
+                    m.DrawText(dl, b.label, 28.0f * fit.scale, min, max, "center",
+                               kLabel * Vec4{1, 1, 1, b.interactable ? 1.0f : 0.5f});
+                break;
+            }
+            case Widget::Kind::TouchKey: {
+                const auto& k = w.as<TouchKey>();
+                if (!Has<Image>(obj)) {
+                    dl.AddRectFilled(min, max, Rgba(kPanel), rounding);
+                    dl.AddRect(min, max, Rgba(kEdge), rounding, 0, std::max(1.0f, 1.5f * fit.scale));
+                }
+                if (!k.label.empty() && !HasOwnText(obj))
+                    m.DrawText(dl, k.label, 28.0f * fit.scale, min, max, "center", kLabel);
+                break;
+            }
+            case Widget::Kind::Text: {
+                const auto& t = w.as<Text>();
+                m.DrawText(dl, t.text, static_cast<float>(t.fontSize) * fit.scale, min, max, t.align, t.color);
+                break;
+            }
+        }
+    }
+
+    if (focused)
+        for (const Widget& w : widgets)
+            if (w.kind == Widget::Kind::Button && w.component == focused) {
+                const auto [min, max] = box(w.rect);
+                const float pad = 4.0f * fit.scale;
+                dl.AddRect(ImVec2(min.x - pad, min.y - pad), ImVec2(max.x + pad, max.y + pad), Rgba(kFocus),
+                           rounding + pad, 0, std::max(2.0f, 3.0f * fit.scale));
+            }
+
+    if (showControls) {
+        // The stick, faint until a thumb rests on it, and the interact button.
+        const bool active = devices.stickActive();
+        const ImVec2 base = Im(fit.ToWindow(devices.stickCentre()));
+        const ImVec2 knob = Im(fit.ToWindow(devices.stickKnob()));
+        const float radius = InputDevices::kStickRadius * fit.scale;
+        dl.AddCircleFilled(base, radius, Rgba({0.0f, 0.0f, 0.0f, active ? 0.35f : 0.2f}), 48);
+        dl.AddCircle(base, radius, Rgba({0.9f, 0.85f, 0.7f, active ? 0.6f : 0.3f}), 48, 2.0f * fit.scale);
+        dl.AddCircleFilled(knob, radius * 0.42f, Rgba({0.9f, 0.85f, 0.7f, active ? 0.55f : 0.25f}), 32);
+        const ImVec2 use = Im(fit.ToWindow(InputDevices::kInteractCentre));
+        const float useRadius = InputDevices::kInteractRadius * fit.scale;
+        const bool held = devices.interactHeld();
+        dl.AddCircleFilled(use, useRadius, Rgba({0.05f, 0.05f, 0.06f, held ? 0.8f : 0.55f}), 48);
+        dl.AddCircle(use, useRadius, Rgba(kEdge, held ? 1.6f : 1.0f), 48, 2.0f * fit.scale);
+        m.DrawText(dl, "USE", 26.0f * fit.scale, ImVec2(use.x - useRadius, use.y - useRadius),
+                   ImVec2(use.x + useRadius, use.y + useRadius), "center", kLabel);
+    }
+    dl.PopClipRect();
+}
+
+}  // namespace dh

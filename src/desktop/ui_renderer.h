@@ -1,0 +1,36 @@
+#pragma once
+// Draws the canvas: the scene's images, buttons, touch keys and texts in their order, the keyboard
+// focus, and the phone player's on-screen controls. Built on Dear ImGui's draw lists; needs the
+// window's ImGui context and GL context for its whole life.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input_devices.h"
+#include "engine/ui_layout.h"
+#include "platform/render.h"
+
+namespace dh {
+
+class UiRenderer {
+public:
+    UiRenderer();
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    // Loads the fonts into ImGui's atlas (before the backend builds its textures); pictures of
+    // content/ui are loaded when first shown.
+    void Init(const std::string& contentDir);
+    // Adds this frame's canvas to ImGui's background draw list. `pointer` is where the mouse is,
+    // on the reference canvas (for hover), or null when it is not over the window.
+    void Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, const InputDevices& devices,
+              const Vec2* pointer, bool showControls);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dh

@@ -1,0 +1,87 @@
+#pragma once
+// Sound clips and the software mixer behind the desktop audio device (and any other device that
+// asks for blocks of samples). No device types here: the window's audio callback calls Mix.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace dh {
+
+class Audio;
+
+// A clip as the mixer plays it: mono samples in [-1, 1] at `rate` frames per second.
+struct PcmClip {
+    int rate = 22050;
+    std::vector<float> samples;
+    double seconds() const { return rate > 0 ? static_cast<double>(samples.size()) / rate : 0.0; }
+};
+
+// Reads a RIFF WAVE image: integer PCM of 8, 16, 24 or 32 bits or 32-bit float, any channel count
+// (mixed down to mono). On failure returns nothing and, when `error` is given, says why.
+std::optional<PcmClip> ParseWav(std::span<const uint8_t> bytes, std::string* error = nullptr);
+std::optional<PcmClip> LoadWav(const std::string& path, std::string* error = nullptr);
+// The same clip at another rate (linear interpolation).
+PcmClip Resample(const PcmClip& clip, int rate);
+// The soft short tone that stands in for a clip the content does not have.
+PcmClip SynthBlip(int rate);
+// Tells `audio` the length of every .wav clip in `dir` (by file name without extension), so a
+// source that plays one once stops playing when the sound does. Returns how many were read.
+int RegisterClipLengths(Audio& audio, const std::string& dir);
+
+// Mixes the sounding sources into interleaved float frames. Play, Stop and the pauses come from
+// the game thread, Mix from the device's thread; one lock keeps them apart, held only briefly.
+class Mixer {
+public:
+    // `find` returns the clip for a name at the mixer's rate, or null when there is none (the
+    // mixer then plays the blip). It is called on the game thread, at most once per name.
+    using ClipFinder = std::function<std::shared_ptr<const PcmClip>(const std::string& name)>;
+    Mixer(int rate, ClipFinder find);
+
+    // One sound per source: a new Play on a source replaces what it played.
+    void Play(uint64_t source, const std::string& clip, bool loop, float volume);
+    void Stop(uint64_t source);
+    // Reads a clip before its first Play (game thread).
+    void Preload(const std::string& clip) { Find(clip); }
+    // The game's global pause and the window's pause while in the background: either silences
+    // every source, which resumes where it was when both are off.
+    void SetGamePaused(bool paused);
+    void SetFocusPaused(bool paused);
+    bool silent() const;
+    // Writes `frames` frames of `channels` interleaved samples (mono clips go to every channel).
+    void Mix(float* out, int frames, int channels);
+
+    bool IsSounding(uint64_t source) const;
+    int voiceCount() const;
+    // Names that had no clip and got the blip, in the order first asked for.
+    std::vector<std::string> missing() const;
+    int rate() const { return rate_; }
+
+private:
+    struct Voice {
+        uint64_t source;
+        std::shared_ptr<const PcmClip> clip;
+        std::size_t position = 0;
+        bool loop = false;
+        float volume = 1.0f;
+        int fadeOut = -1;  // frames left of the click-free stop, or -1 while playing
+    };
+    std::shared_ptr<const PcmClip> Find(const std::string& name);
+
+    const int rate_;
+    ClipFinder find_;
+    std::map<std::string, std::shared_ptr<const PcmClip>, std::less<>> cache_;  // game thread only
+    std::vector<std::string> missing_;
+    std::shared_ptr<const PcmClip> blip_;
+    mutable std::mutex mutex_;
+    std::vector<Voice> voices_;
+    bool gamePaused_ = false, focusPaused_ = false;
+};
+
+}  // namespace dh

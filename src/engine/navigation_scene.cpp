@@ -1,0 +1,151 @@
+// The colliders behind a scene's navigation mesh.
+
+#include "engine/navigation_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/physics.h"
+
+namespace dh {
+
+namespace {
+
+// Movers never shape the mesh they walk on: a collider on an agent's object (or below it) would
+// leave a hole where the agent stood when the mesh was built.
+bool OnAgent(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p->GetComponent<NavMeshAgent>()) return true;
+    return false;
+}
+
+// Called every frame for every collider the mesh knows, so the inactive majority (the levels not
+// being played) costs a flag test each.
+NavSource Read(const Collider& c, bool onAgent) {
+    NavSource s;
+    s.collider = &c;
+    s.life = c.life();
+    s.onAgent = onAgent;
+    if (onAgent || c.destroyed() || !c.isActiveAndEnabled() || c.isTrigger || c.isKinematic) return s;
+    s.role = c.walkable ? NavRole::Walkable : NavRole::Obstacle;
+    s.version = c.gameObject().transform().version();
+    s.shape = c.shape();
+    return s;
+}
+
+void Collect(const GameObject& o, std::vector<NavSource>& out) {
+    for (const auto& comp : o.components())
+        if (const auto* c = dynamic_cast<const Collider*>(comp.get()); c && !c->destroyed())
+            out.push_back(Read(*c, OnAgent(o)));
+    for (const auto& child : o.children()) Collect(*child, out);
+}
+
+// A capsule (a sphere when `half` is 0) of `radius` around the segment of half length `half`
+// along `axis`, as a closed mesh of a dozen sides: coarse, but the grid is coarser still.
+void AddCapsule(NavGeometry& g, const Vec3& center, const Quat& rotation, int axis, float radius, float half,
+                bool walkable) {
+    constexpr int kSides = 12;
+    constexpr int kRings = 3;  // per cap, from the pole to the equator
+    const Vec3 along = rotation * (axis == 0 ? kRight : axis == 2 ? kForward : kUp);
+    Vec3 side = std::abs(along.y) < 0.9f ? glm::normalize(glm::cross(along, kUp)) : kRight;
+    side = glm::normalize(side - along * glm::dot(side, along));
+    const Vec3 other = glm::cross(along, side);
+    // Rings from the bottom pole to the top pole; each cap's equator ring sits at its end of the
+    // segment, so a capsule gets its straight middle between them.
+    std::vector<std::vector<Vec3>> rings;
+    for (int cap = 0; cap < 2; ++cap) {
+        for (int r = 0; r <= kRings; ++r) {
+            const int step = cap == 0 ? r : kRings - r;
+            const float phi = static_cast<float>(step) / kRings * (3.14159265f / 2.0f);  // 0 at the pole
+            const float ringRadius = radius * std::sin(phi);
+            const float height = radius * std::cos(phi);
+            const Vec3 mid = center + along * (cap == 0 ? -(half + height) : (half + height));
+            std::vector<Vec3> ring;
+            for (int i = 0; i < kSides; ++i) {
+                const float theta = static_cast<float>(i) / kSides * 2.0f * 3.14159265f;
+                ring.push_back(mid + (side * std::cos(theta) + other * std::sin(theta)) * ringRadius);
+            }
+            rings.push_back(std::move(ring));
+        }
+    }
+    auto add = [&](const Vec3& a, const Vec3& b, const Vec3& c) {
+        if (glm::length(glm::cross(b - a, c - a)) < 1e-9f) return;  // a pole's sliver
+        // Wind outwards: away from the nearest point of the core segment.
+        const Vec3 centroid = (a + b + c) / 3.0f;
+        const float t = std::clamp(glm::dot(centroid - center, along), -half, half);
+        const Vec3 out = centroid - (center + along * t);
+        if (glm::dot(glm::cross(b - a, c - a), out) >= 0.0f)
+            g.AddTriangle(a, b, c, walkable);
+        else
+            g.AddTriangle(a, c, b, walkable);
+    };
+    for (std::size_t r = 0; r + 1 < rings.size(); ++r)
+        for (int i = 0; i < kSides; ++i) {
+            const int j = (i + 1) % kSides;
+            add(rings[r][static_cast<std::size_t>(i)], rings[r][static_cast<std::size_t>(j)],
+                rings[r + 1][static_cast<std::size_t>(j)]);
+            add(rings[r][static_cast<std::size_t>(i)], rings[r + 1][static_cast<std::size_t>(j)],
+                rings[r + 1][static_cast<std::size_t>(i)]);
+        }
+}
+
+}  // namespace
+
+std::vector<NavSource> CollectSources(Engine& engine) {
+    std::vector<NavSource> out;
+    for (GameObject* root : engine.Roots()) Collect(*root, out);
+    return out;
+}
+
+bool RefreshSources(const std::vector<NavSource>& known, std::vector<NavSource>* now) {
+    now->clear();
+    now->reserve(known.size());
+    for (const NavSource& k : known) {
+        if (!k.life || !k.life->target) return false;
+        now->push_back(Read(*static_cast<const Collider*>(k.collider), k.onAgent));
+    }
+    return true;
+}
+
+SourceChange CompareSources(const std::vector<NavSource>& before, const std::vector<NavSource>& now) {
+    if (before.size() != now.size()) return SourceChange::Switched;
+    SourceChange change = SourceChange::None;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (before[i].collider != now[i].collider || before[i].role != now[i].role) return SourceChange::Switched;
+        if (now[i].role != NavRole::None && (before[i].version != now[i].version || !(before[i].shape == now[i].shape)))
+            change = SourceChange::Moved;
+    }
+    return change;
+}
+
+NavGeometry GeometryOf(const std::vector<NavSource>& sources) {
+    NavGeometry g;
+    // Walkable surfaces first: the build rasterises them before the obstacles either way, but a
+    // stable order keeps the content hash of a scene the same from run to run.
+    for (NavRole pass : {NavRole::Walkable, NavRole::Obstacle}) {
+        for (const NavSource& s : sources) {
+            if (s.role != pass) continue;
+            const auto& c = *static_cast<const Collider*>(s.collider);
+            const Transform& t = c.gameObject().transform();
+            const Quat rotation = t.rotation();
+            const Vec3 center = t.position() + rotation * s.shape.center;
+            const bool walkable = pass == NavRole::Walkable;
+            switch (s.shape.kind) {
+                case ColliderShape::Kind::Box:
+                    g.AddBox(center, rotation, s.shape.size, walkable);
+                    break;
+                case ColliderShape::Kind::Sphere:
+                    AddCapsule(g, center, rotation, 1, s.shape.radius, 0.0f, walkable);
+                    break;
+                case ColliderShape::Kind::Capsule:
+                    AddCapsule(g, center, rotation, s.shape.direction, s.shape.radius,
+                               std::max(s.shape.height * 0.5f - s.shape.radius, 0.0f), walkable);
+                    break;
+            }
+        }
+    }
+    return g;
+}
+
+}  // namespace dh

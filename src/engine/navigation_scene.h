@@ -1,0 +1,40 @@
+#pragma once
+// Which colliders of a scene make its navigation mesh, and their triangles (docs/navigation.md).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/navigation.h"
+#include "platform/physics.h"
+
+namespace dh {
+
+enum class NavRole : uint8_t {
+    None,      // not part of the mesh: inactive, disabled, a trigger or kinematic (it moves)
+    Obstacle,  // a static solid collider not marked walkable: it blocks
+    Walkable   // a static solid collider marked walkable: it is stood on
+};
+
+struct NavSource {
+    const Component* collider = nullptr;
+    std::shared_ptr<Life> life;  // cleared when the collider is destroyed
+    NavRole role = NavRole::None;
+    bool onAgent = false;  // on an agent's object or below one (read once, when collected)
+    uint64_t version = 0;  // transform version of the collider's object
+    ColliderShape shape;
+};
+
+// Every collider of the scene, active or not, in scene order (persistent objects first).
+std::vector<NavSource> CollectSources(Engine& engine);
+// The same colliders as they stand now; false when one of them has been destroyed.
+bool RefreshSources(const std::vector<NavSource>& known, std::vector<NavSource>* now);
+
+enum class SourceChange { None, Moved, Switched };
+// Switched: a collider came or went, or changed its role; Moved: only placements changed.
+SourceChange CompareSources(const std::vector<NavSource>& before, const std::vector<NavSource>& now);
+
+// The triangles of the sources that take part, obstacles and walkable surfaces.
+NavGeometry GeometryOf(const std::vector<NavSource>& sources);
+
+}  // namespace dh

@@ -1,0 +1,582 @@
+// The physics on Bullet's collision world: colliders as collision objects, nearest-hit ray casts,
+// capsule queries, and trigger contacts worked out in each fixed step. There are no dynamics:
+// a body is static or moved by code.
+//
+// Ray casts. Bullet's default convex ray test against btBoxShape returns wrong hits (through boxes,
+// or boxes far behind the right one), and its GJK variant rounds a box's edges by the collision
+// margin and misses with a zero margin. So a box meets rays as a triangle mesh: one unit cube with
+// outward faces, shared by every box and scaled per box (btScaledBvhTriangleMeshShape), with back
+// faces filtered so that a ray starting inside a box passes out of it. Ray-triangle hits are exact;
+// on 2,000 boxes a ray costs about the same as one big static mesh would, while each box stays its
+// own object that can move, switch off and report itself. Spheres and capsules stay convex and use
+// the GJK convex cast (within a millimetre or so; the default sub-simplex cast is off by up to
+// centimetres). Overlap tests need volumes, not surfaces, so a box also keeps a btBoxShape for them.
+//
+// Determinism: bodies enter the world in scene order, the world is rebuilt in that order on every
+// scene change, and trigger contacts are gathered per trigger and sorted by scene order before any
+// notice goes out; nothing depends on hash or pointer order.
+
+#include "engine/physics_bullet.h"
+
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <unordered_map>
+
+#include "engine/bullet_convert.h"
+
+namespace dh {
+namespace {
+
+constexpr unsigned kRayFlags =
+    btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+constexpr float kMinExtent = 1e-4f;  // Bullet needs shapes with some volume, metres
+
+struct Body {
+    Collider* collider = nullptr;
+    GameObject* object = nullptr;
+    uint64_t id = 0;         // never reused: a collider that leaves and comes back is a new body
+    std::size_t index = 0;   // in BulletPhysics::bodies_
+    ColliderShape shape;
+    bool isTrigger = false;
+    bool isKinematic = false;
+    uint64_t version = 0;    // of the object's transform when last placed
+    std::unique_ptr<btCollisionShape> rayShape;  // in the world: what rays and sweeps meet
+    btCollisionObject rayObject;
+    std::unique_ptr<btConvexShape> boxVolume;    // boxes: the volume overlap tests use
+    btCollisionObject boxObject;
+    btCollisionObject& volume() { return boxVolume ? boxObject : rayObject; }
+};
+
+Body& BodyOf(const btCollisionObject* o) { return *static_cast<Body*>(o->getUserPointer()); }
+Body& BodyOf(const btBroadphaseProxy* p) { return BodyOf(static_cast<const btCollisionObject*>(p->m_clientObject)); }
+
+bool Doomed(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p->destroyPending()) return true;
+    return false;
+}
+
+// In the world: active in the hierarchy, enabled, and neither it nor its object on the way out.
+bool Eligible(const Collider& c) { return c.isActiveAndEnabled() && !c.destroyed() && !Doomed(c.gameObject()); }
+
+// The rotation that turns the y axis onto `axis` (unit length).
+btQuaternion FromYTo(const btVector3& axis) {
+    const btVector3 y(0, 1, 0);
+    const btScalar d = y.dot(axis);
+    if (d > 0.999999f) return btQuaternion::getIdentity();
+    if (d < -0.999999f) return btQuaternion(btVector3(1, 0, 0), SIMD_PI);
+    return btQuaternion(y.cross(axis).normalized(), std::acos(std::clamp(d, btScalar(-1), btScalar(1))));
+}
+
+// A capsule from segment `a`-`b` and `radius`, placed in `xf`.
+std::unique_ptr<btConvexShape> SegmentCapsule(const Vec3& a, const Vec3& b, float radius, btTransform& xf) {
+    const float r = std::max(std::abs(radius), kMinExtent);
+    const btVector3 axis = ToBt(b - a);
+    const btScalar length = axis.length();
+    xf.setOrigin(ToBt((a + b) * 0.5f));
+    xf.setRotation(length > kMinExtent ? FromYTo(axis / length) : btQuaternion::getIdentity());
+    if (length <= kMinExtent) return std::make_unique<btSphereShape>(r);
+    return std::make_unique<btCapsuleShape>(r, length);
+}
+
+struct Candidates : btBroadphaseAabbCallback {
+    std::vector<Body*> found;
+    bool process(const btBroadphaseProxy* proxy) override {
+        found.push_back(&BodyOf(proxy));
+        return true;
+    }
+};
+
+struct Touch : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 0) touching = true;
+        return 0;
+    }
+};
+
+struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
+    RayFilter(const btVector3& from, const btVector3& to, uint32_t mask, bool hitTriggers)
+        : ClosestRayResultCallback(from, to), mask(mask), hitTriggers(hitTriggers) {
+        m_flags = kRayFlags;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Body& b = BodyOf(proxy);
+        return (LayerBit(b.object->layer()) & mask) != 0 && (hitTriggers || !b.isTrigger);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        // The convex cast reports a ray that starts inside a sphere or capsule as a hit at the
+        // origin; that collider holds the origin and is passed, as boxes are.
+        if (r.m_hitFraction <= 0) return m_closestHitFraction;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    uint32_t mask;
+    bool hitTriggers;
+};
+
+struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
+    SweepFilter(const btVector3& from, const btVector3& to, uint32_t mask, const GameObject* ignore)
+        : ClosestConvexResultCallback(from, to), mask(mask), ignore(ignore) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Body& b = BodyOf(proxy);
+        return !b.isTrigger && b.object != ignore && (LayerBit(b.object->layer()) & mask) != 0;
+    }
+    uint32_t mask;
+    const GameObject* ignore;
+};
+
+btDefaultCollisionConstructionInfo SmallPools() {
+    // Only contact queries allocate from these; the defaults reserve megabytes per engine.
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+    return info;
+}
+
+// Where an object stands in scene order: persistent roots first, then the scene's, depth first.
+struct SceneOrder {
+    std::vector<int> path;  // root index, then child indices
+    int component = 0;      // the collider's place among its object's components
+    auto operator<=>(const SceneOrder&) const = default;
+};
+
+SceneOrder SceneOrderOf(const Collider& c, const std::vector<GameObject*>& roots) {
+    SceneOrder key;
+    const GameObject* at = &c.gameObject();
+    const auto& comps = at->components();
+    for (std::size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == &c) key.component = static_cast<int>(i);
+    while (const GameObject* parent = at->parent()) {
+        const auto& kids = parent->children();
+        for (std::size_t i = 0; i < kids.size(); ++i)
+            if (kids[i].get() == at) key.path.push_back(static_cast<int>(i));
+        at = parent;
+    }
+    const auto root = std::find(roots.begin(), roots.end(), at);
+    key.path.push_back(static_cast<int>(root - roots.begin()));
+    std::reverse(key.path.begin(), key.path.end());
+    return key;
+}
+
+void CollectEligible(const GameObject& o, std::vector<Collider*>& out) {
+    for (const auto& c : o.components())
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && Eligible(*col)) out.push_back(col);
+    for (const auto& child : o.children()) CollectEligible(*child, out);
+}
+
+class BulletPhysics final : public PhysicsSystem {
+public:
+    explicit BulletPhysics(Engine& engine)
+        : engine_(engine), config_(SmallPools()), dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &config_) {
+        world_.getDispatchInfo().m_deterministicOverlappingPairs = true;
+        BuildUnitCube();
+    }
+
+    ~BulletPhysics() override {
+        for (auto& b : bodies_) world_.removeCollisionObject(&b->rayObject);
+    }
+
+    using PhysicsSystem::MovePosition;
+    using PhysicsSystem::MoveRotation;
+
+    // ---- the fixed step ----
+
+    void Step(double /*seconds*/) override {
+        ApplyMoves();
+        SyncTransforms();
+        std::vector<Contact> now = FindContacts();
+        std::vector<Notice> notices = Compare(contacts_, now);
+        contacts_ = std::move(now);
+        SortBySceneOrder(notices);
+        Deliver(notices);
+    }
+
+    void OnSceneChanged() override {
+        std::vector<Collider*> order;
+        for (GameObject* root : engine_.Roots()) CollectEligible(*root, order);
+        std::vector<Collider*> gone;
+        for (auto& b : bodies_)
+            if (!Eligible(*b->collider)) gone.push_back(b->collider);
+        for (Collider* c : gone) RemoveCollider(*c);
+        // Every body leaves the world and comes back in scene order, new colliders with them.
+        for (auto& b : bodies_) world_.removeCollisionObject(&b->rayObject);
+        std::vector<std::unique_ptr<Body>> kept = std::move(bodies_);
+        bodies_.clear();
+        for (Collider* c : order) {
+            auto it = byCollider_.find(c);
+            if (it == byCollider_.end()) {
+                AddCollider(*c);
+                continue;
+            }
+            Rejoin(std::move(kept[it->second->index]));
+        }
+        for (auto& b : kept)
+            if (b) Rejoin(std::move(b));
+        broadphase_.optimize();
+        fresh_.clear();
+    }
+
+    // ---- membership ----
+
+    void AddCollider(Collider& c) override {
+        if (byCollider_.count(&c)) return;
+        auto body = std::make_unique<Body>();
+        Body& b = *body;
+        b.collider = &c;
+        b.object = &c.gameObject();
+        b.id = ++lastId_;
+        b.index = bodies_.size();
+        b.rayObject.setUserPointer(&b);
+        b.boxObject.setUserPointer(&b);
+        Refresh(b, true);
+        world_.addCollisionObject(&b.rayObject);
+        byCollider_[&c] = &b;
+        byId_[b.id] = &b;
+        fresh_.push_back(b.id);
+        bodies_.push_back(std::move(body));
+    }
+
+    void RemoveCollider(Collider& c) override {
+        auto it = byCollider_.find(&c);
+        if (it == byCollider_.end()) return;
+        Body& b = *it->second;
+        const uint64_t id = b.id;
+        world_.removeCollisionObject(&b.rayObject);
+        std::erase_if(contacts_, [id](const Contact& k) { return k.trigger == id || k.other == id; });
+        byId_.erase(id);
+        byCollider_.erase(it);
+        const std::size_t at = b.index;
+        if (at + 1 != bodies_.size()) {
+            bodies_[at] = std::move(bodies_.back());
+            bodies_[at]->index = at;
+        }
+        bodies_.pop_back();
+    }
+
+    // ---- queries ----
+
+    std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask) override {
+        SyncFresh();
+        const float length = glm::length(direction);
+        if (!(length > 0.0f) || !std::isfinite(length) || !(maxDistance > 0.0f)) return std::nullopt;
+        const Vec3 dir = direction / length;
+        const float reach = std::min(maxDistance, ReachFrom(origin));
+        const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+        RayFilter cb(from, to, layerMask, queriesHitTriggers);
+        world_.rayTest(from, to, cb);
+        if (!cb.hasHit()) return std::nullopt;
+        const float distance = cb.m_closestHitFraction * reach;
+        return HitOn(BodyOf(cb.m_collisionObject), origin + dir * distance, FromBt(cb.m_hitNormalWorld), distance);
+    }
+
+    bool OverlapCapsule(Vec3 a, Vec3 b, float radius, uint32_t layerMask, const GameObject* ignore) override {
+        SyncFresh();
+        btTransform xf;
+        auto shape = SegmentCapsule(a, b, radius, xf);
+        btCollisionObject probe;
+        probe.setCollisionShape(shape.get());
+        probe.setWorldTransform(xf);
+        btVector3 lo, hi;
+        shape->getAabb(xf, lo, hi);
+        Candidates near;
+        broadphase_.aabbTest(lo, hi, near);
+        for (Body* o : near.found) {
+            if (o->isTrigger || o->object == ignore || !(LayerBit(o->object->layer()) & layerMask)) continue;
+            if (Touching(probe, o->volume())) return true;
+        }
+        return false;
+    }
+
+    std::optional<RaycastHit> SweepCapsule(Vec3 a, Vec3 b, float radius, Vec3 direction, float maxDistance,
+                                           uint32_t layerMask, const GameObject* ignore) override {
+        SyncFresh();
+        const float length = glm::length(direction);
+        if (!(length > 0.0f) || !std::isfinite(length) || !(maxDistance > 0.0f)) return std::nullopt;
+        const Vec3 dir = direction / length;
+        btTransform from;
+        auto shape = SegmentCapsule(a, b, radius, from);
+        const float reach = std::min(maxDistance, ReachFrom(FromBt(from.getOrigin())));
+        btTransform to = from;
+        to.setOrigin(from.getOrigin() + ToBt(dir * reach));
+        SweepFilter cb(from.getOrigin(), to.getOrigin(), layerMask, ignore);
+        world_.convexSweepTest(shape.get(), from, to, cb);
+        if (!cb.hasHit()) return std::nullopt;
+        return HitOn(BodyOf(cb.m_hitCollisionObject), FromBt(cb.m_hitPointWorld), FromBt(cb.m_hitNormalWorld),
+                     cb.m_closestHitFraction * reach);
+    }
+
+    void SyncTransforms() override {
+        for (auto& b : bodies_) Refresh(*b, false);
+        fresh_.clear();
+    }
+
+    void MovePosition(Transform& body, Vec3 position) override {
+        moves_.push_back({body.gameObject().life(), &body, false, position, {}});
+    }
+
+    void MoveRotation(Transform& body, Quat rotation) override {
+        moves_.push_back({body.gameObject().life(), &body, true, {}, rotation});
+    }
+
+    btCollisionWorld& world() { return world_; }
+
+private:
+    struct Contact {
+        uint64_t trigger = 0, other = 0;  // body ids
+        auto operator<=>(const Contact&) const = default;
+    };
+    enum class NoticeKind { Enter, Stay, Exit };
+    struct Notice {
+        Contact contact;
+        NoticeKind kind;
+        SceneOrder triggerOrder, otherOrder;
+    };
+    struct Move {
+        std::shared_ptr<Life> life;  // of the object that owns the transform
+        Transform* transform;
+        bool rotate;
+        Vec3 position;
+        Quat rotation;
+    };
+
+    void BuildUnitCube() {
+        btVector3 v[8];
+        for (int i = 0; i < 8; ++i) v[i] = btVector3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        // Counter-clockwise seen from outside, so that back faces are the inner ones.
+        constexpr int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : kFaces) {
+            unitCubeMesh_.addTriangle(v[f[0]], v[f[1]], v[f[2]]);
+            unitCubeMesh_.addTriangle(v[f[0]], v[f[2]], v[f[3]]);
+        }
+        unitCube_ = std::make_unique<btBvhTriangleMeshShape>(&unitCubeMesh_, true);
+    }
+
+    // Reads the collider's fields and placement; rebuilds the shape only when it changed.
+    void Refresh(Body& b, bool force) {
+        const ColliderShape s = b.collider->shape();
+        const bool reshaped = force || !(s == b.shape);
+        if (reshaped) {
+            b.shape = s;
+            BuildShape(b);
+        }
+        b.isTrigger = b.collider->isTrigger;
+        b.isKinematic = b.collider->isKinematic;
+        const uint64_t version = b.object->transform().version();
+        if (reshaped || version != b.version) {
+            b.version = version;
+            Place(b);
+        }
+    }
+
+    void BuildShape(Body& b) {
+        const ColliderShape& s = b.shape;
+        b.boxVolume.reset();
+        switch (s.kind) {
+            case ColliderShape::Kind::Box: {
+                const btVector3 half = ToBt(glm::max(glm::abs(s.size) * 0.5f, Vec3(kMinExtent)));
+                b.rayShape = std::make_unique<btScaledBvhTriangleMeshShape>(unitCube_.get(), half);
+                b.boxVolume = std::make_unique<btBoxShape>(half);
+                b.boxObject.setCollisionShape(b.boxVolume.get());
+                break;
+            }
+            case ColliderShape::Kind::Sphere:
+                b.rayShape = std::make_unique<btSphereShape>(std::max(std::abs(s.radius), kMinExtent));
+                break;
+            case ColliderShape::Kind::Capsule: {
+                const float r = std::max(std::abs(s.radius), kMinExtent);
+                const float between = std::abs(s.height) - 2.0f * r;  // the straight part
+                if (between <= kMinExtent)
+                    b.rayShape = std::make_unique<btSphereShape>(r);
+                else if (s.direction == 0)
+                    b.rayShape = std::make_unique<btCapsuleShapeX>(r, between);
+                else if (s.direction == 2)
+                    b.rayShape = std::make_unique<btCapsuleShapeZ>(r, between);
+                else
+                    b.rayShape = std::make_unique<btCapsuleShape>(r, between);
+                break;
+            }
+        }
+        b.rayObject.setCollisionShape(b.rayShape.get());
+    }
+
+    void Place(Body& b) {
+        const Transform& t = b.object->transform();
+        const Quat q = t.rotation();
+        const btTransform xf(ToBt(q), ToBt(t.position() + q * b.shape.center));
+        b.rayObject.setWorldTransform(xf);
+        b.boxObject.setWorldTransform(xf);
+        if (b.rayObject.getBroadphaseHandle()) world_.updateSingleAabb(&b.rayObject);
+    }
+
+    void Rejoin(std::unique_ptr<Body> body) {
+        body->index = bodies_.size();
+        Refresh(*body, false);
+        world_.addCollisionObject(&body->rayObject);
+        bodies_.push_back(std::move(body));
+    }
+
+    // Colliders that joined since the last step, read again before a query (their fields may
+    // have been set after the component was added).
+    void SyncFresh() {
+        if (fresh_.empty()) return;
+        for (uint64_t id : fresh_)
+            if (auto it = byId_.find(id); it != byId_.end()) Refresh(*it->second, false);
+        fresh_.clear();
+    }
+
+    void ApplyMoves() {
+        std::vector<Move> moves = std::move(moves_);
+        moves_.clear();
+        for (const Move& m : moves) {
+            if (!m.life->target) continue;
+            if (m.rotate)
+                m.transform->SetRotation(m.rotation);
+            else
+                m.transform->SetPosition(m.position);
+        }
+    }
+
+    // How far a ray from `origin` can meet anything: past the farthest corner of the world's
+    // bounds. Keeps unlimited rays finite and their hit fractions precise.
+    float ReachFrom(const Vec3& origin) const {
+        btVector3 lo, hi;
+        broadphase_.getBroadphaseAabb(lo, hi);
+        const Vec3 far = glm::max(glm::abs(FromBt(lo) - origin), glm::abs(FromBt(hi) - origin));
+        return glm::length(far) + 1.0f;
+    }
+
+    bool Touching(btCollisionObject& a, btCollisionObject& b) {
+        Touch cb;
+        world_.contactPairTest(&a, &b, cb);
+        return cb.touching;
+    }
+
+    RaycastHit HitOn(Body& b, const Vec3& point, const Vec3& normal, float distance) const {
+        RaycastHit hit;
+        hit.collider = b.collider;
+        hit.object = b.object;
+        hit.tag = b.object->tag();
+        hit.bodyTransform = &b.object->transform();
+        hit.point = point;
+        const float n = glm::length(normal);
+        hit.normal = n > 0.0f ? normal / n : normal;
+        hit.distance = distance;
+        return hit;
+    }
+
+    // Every trigger with every collider it overlaps, where at least one of the two is kinematic
+    // and they sit on different objects. A trigger touching a trigger gives a contact for each.
+    std::vector<Contact> FindContacts() {
+        std::vector<Contact> out;
+        for (auto& body : bodies_) {
+            Body& t = *body;
+            if (!t.isTrigger) continue;
+            const btBroadphaseProxy* proxy = t.rayObject.getBroadphaseHandle();
+            Candidates near;
+            broadphase_.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, near);
+            for (Body* o : near.found) {
+                if (o == &t || o->object == t.object || !(t.isKinematic || o->isKinematic)) continue;
+                if (Touching(t.volume(), o->volume())) out.push_back({t.id, o->id});
+            }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+
+    static std::vector<Notice> Compare(const std::vector<Contact>& before, const std::vector<Contact>& now) {
+        std::vector<Notice> out;
+        for (const Contact& c : now)
+            out.push_back({c, std::binary_search(before.begin(), before.end(), c) ? NoticeKind::Stay : NoticeKind::Enter, {}, {}});
+        for (const Contact& c : before)
+            if (!std::binary_search(now.begin(), now.end(), c)) out.push_back({c, NoticeKind::Exit, {}, {}});
+        return out;
+    }
+
+    void SortBySceneOrder(std::vector<Notice>& notices) const {
+        if (notices.empty()) return;
+        const std::vector<GameObject*> roots = engine_.Roots();
+        for (Notice& n : notices) {
+            n.triggerOrder = SceneOrderOf(*byId_.at(n.contact.trigger)->collider, roots);
+            n.otherOrder = SceneOrderOf(*byId_.at(n.contact.other)->collider, roots);
+        }
+        std::stable_sort(notices.begin(), notices.end(), [](const Notice& a, const Notice& b) {
+            if (a.triggerOrder != b.triggerOrder) return a.triggerOrder < b.triggerOrder;
+            return a.otherOrder < b.otherOrder;
+        });
+    }
+
+    // The body behind `id` while it is still in the world and on no way out.
+    Body* Live(uint64_t id) const {
+        auto it = byId_.find(id);
+        if (it == byId_.end() || !Eligible(*it->second->collider)) return nullptr;
+        return it->second;
+    }
+
+    // Every component on the trigger's object hears each notice. An earlier handler may destroy
+    // or switch off either side, so both are checked again before every single call.
+    void Deliver(const std::vector<Notice>& notices) {
+        for (const Notice& n : notices) {
+            Body* t = Live(n.contact.trigger);
+            Body* o = Live(n.contact.other);
+            if (!t || !o) continue;
+            Collider& other = *o->collider;
+            std::vector<std::pair<Component*, std::shared_ptr<Life>>> hearers;
+            for (const auto& c : t->object->components()) hearers.emplace_back(c.get(), c->life());
+            for (const auto& [c, life] : hearers) {
+                if (!Live(n.contact.trigger) || !Live(n.contact.other)) break;
+                if (!life->target || c->destroyed()) continue;
+                switch (n.kind) {
+                    case NoticeKind::Enter:
+                        engine_.Guard(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
+                        break;
+                    case NoticeKind::Stay:
+                        engine_.Guard(c, "OnTriggerStay", [&] { c->OnTriggerStay(other); });
+                        break;
+                    case NoticeKind::Exit:
+                        engine_.Guard(c, "OnTriggerExit", [&] { c->OnTriggerExit(other); });
+                        break;
+                }
+            }
+        }
+    }
+
+    Engine& engine_;
+    btDefaultCollisionConfiguration config_;
+    btCollisionDispatcher dispatcher_;
+    btDbvtBroadphase broadphase_;
+    btCollisionWorld world_;
+    btTriangleMesh unitCubeMesh_;
+    std::unique_ptr<btBvhTriangleMeshShape> unitCube_;
+
+    std::vector<std::unique_ptr<Body>> bodies_;  // world order; a removal moves the last one in
+    // Lookups only; nothing iterates these.
+    std::unordered_map<const Collider*, Body*> byCollider_;
+    std::unordered_map<uint64_t, Body*> byId_;
+    std::vector<uint64_t> fresh_;
+    uint64_t lastId_ = 0;
+    std::vector<Contact> contacts_;  // of the last step, sorted
+    std::vector<Move> moves_;
+};
+
+}  // namespace
+
+std::unique_ptr<PhysicsSystem> MakeBulletPhysics(Engine& engine) { return std::make_unique<BulletPhysics>(engine); }
+
+std::optional<float> RawBulletRayFraction(PhysicsSystem& physics, Vec3 from, Vec3 to) {
+    auto& bullet = dynamic_cast<BulletPhysics&>(physics);
+    const btVector3 a = ToBt(from), b = ToBt(to);
+    btCollisionWorld::ClosestRayResultCallback cb(a, b);
+    cb.m_flags = kRayFlags;
+    bullet.world().rayTest(a, b, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    return cb.m_closestHitFraction;
+}
+
+}  // namespace dh

@@ -1,0 +1,541 @@
+// Scene files into staged scenes. See scene_loader.h for the passes and docs/scenes.md for the format.
+
+#include "engine/scene_loader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace dh {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- where a piece of a scene came from ---------------------------------------------------------
+
+std::string EscapeToken(const std::string& key) {
+    std::string out;
+    for (char ch : key) {
+        if (ch == '~')
+            out += "~0";
+        else if (ch == '/')
+            out += "~1";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// A place in a file, plus the chain of template uses that brought it into this scene: an error
+// inside a shared template says which use of it was being built.
+struct Origin {
+    std::string file;
+    std::string pointer;
+    std::string via;
+
+    Origin At(const std::string& key) const { return {file, pointer + "/" + EscapeToken(key), via}; }
+    Origin At(std::size_t index) const { return {file, pointer + "/" + std::to_string(index), via}; }
+    Origin Below(const std::string& fieldPointer) const { return {file, pointer + fieldPointer, via}; }
+    std::string Say(const std::string& reason) const {
+        std::string line = file + ": ";
+        if (!pointer.empty()) line += pointer + ": ";
+        line += reason;
+        if (!via.empty()) line += " (" + via + ")";
+        return line;
+    }
+    [[noreturn]] void Fail(const std::string& reason) const { throw SceneError(Say(reason)); }
+};
+
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+// ---- pass 1: descriptions -----------------------------------------------------------------------
+
+struct FieldSpec {
+    const FieldInfo* info = nullptr;
+    const Json* value = nullptr;
+    Origin at;
+};
+
+struct ComponentSpec {
+    const ClassInfo* cls = nullptr;
+    bool enabled = true;
+    std::vector<FieldSpec> fields;  // set in this order
+    Origin at;
+};
+
+struct ObjectSpec {
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+    bool active = true;
+    Vec3 position{0.0f};
+    Vec3 rotation{0.0f};  // pitch, yaw, roll in degrees
+    std::vector<ComponentSpec> components;
+    std::vector<ObjectSpec> children;
+    Origin at;
+};
+
+struct TemplateSource {
+    const Json* body = nullptr;
+    Origin at;
+};
+
+const std::set<std::string, std::less<>> kObjectKeys{"name",     "tag",      "layer",      "active",
+                                                     "position", "rotation", "components", "children"};
+const std::set<std::string, std::less<>> kUseKeys{"template", "name",     "tag",    "layer",      "active",
+                                                  "position", "rotation", "fields", "components", "children"};
+const std::set<std::string, std::less<>> kComponentKeys{"type", "enabled", "fields"};
+
+class NoPaths : public ResolveContext {
+public:
+    GameObject* FindObject(std::string_view, GameObject*) const override { return nullptr; }
+};
+
+Json ReadJsonFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SceneError(path + ": cannot read the file");
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
+        std::string what = e.what();
+        const std::string marker = "parse error at ";
+        const auto at = what.find(marker);
+        if (at != std::string::npos) what = what.substr(at + marker.size());
+        throw SceneError(path + ": " + what);
+    }
+}
+
+std::map<std::string, std::string> ListJsonFiles(const std::string& dir) {
+    std::map<std::string, std::string> out;  // name -> path, sorted by name
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir, ec)) return out;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+        out[entry.path().stem().string()] = (fs::path(dir) / entry.path().filename()).string();
+    }
+    return out;
+}
+
+// Reads the JSON of one scene into object descriptions, expanding every template use.
+class SceneReader {
+public:
+    SceneReader(std::string fileLabel, std::string templatesDir)
+        : label_(std::move(fileLabel)), templatesDir_(std::move(templatesDir)) {}
+
+    std::vector<ObjectSpec> ReadScene(const Json& scene) {
+        const Origin top{label_, "", ""};
+        if (!scene.is_object())
+            top.Fail("the top level must be an object with \"objects\" (and \"templates\")");
+        for (auto it = scene.begin(); it != scene.end(); ++it)
+            if (it.key() != "objects" && it.key() != "templates")
+                top.At(it.key()).Fail("unknown key " + Quoted(it.key()));
+        if (const auto t = scene.find("templates"); t != scene.end()) {
+            if (!t->is_object()) top.At("templates").Fail("expected an object of templates by name");
+            for (auto it = t->begin(); it != t->end(); ++it)
+                local_[it.key()] = {&it.value(), top.At("templates").At(it.key())};
+        }
+        const auto objects = scene.find("objects");
+        if (objects == scene.end()) top.Fail("missing \"objects\"");
+        if (!objects->is_array()) top.At("objects").Fail("expected an array of objects");
+        std::vector<ObjectSpec> roots;
+        for (std::size_t i = 0; i < objects->size(); ++i)
+            roots.push_back(ReadObject((*objects)[i], top.At("objects").At(i), nullptr));
+        // A template nobody uses yet is still checked, so it cannot hide a fault until its first use.
+        for (const auto& [name, src] : local_)
+            if (!used_.count(name)) Expand(name, src, src.at);
+        return roots;
+    }
+
+    // Checks a shared template file on its own (for the content check).
+    void ReadTemplateFile(const std::string& name) {
+        const TemplateSource* src = FindTemplate(name);
+        if (!src) Origin{label_, "", ""}.Fail("unknown template " + Quoted(name));
+        Expand(name, *src, src->at);
+    }
+
+private:
+    ObjectSpec ReadObject(const Json& j, const Origin& at, const std::string* defaultName) {
+        if (!j.is_object()) at.Fail("expected an object");
+        if (j.contains("template")) return ReadTemplateUse(j, at, defaultName);
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!kObjectKeys.count(it.key())) at.At(it.key()).Fail("unknown key " + Quoted(it.key()));
+        ObjectSpec o;
+        o.at = at;
+        if (!j.contains("name")) {
+            if (!defaultName) at.Fail("missing \"name\"");
+            o.name = *defaultName;
+        }
+        ReadCommon(j, at, o);
+        if (const auto c = j.find("components"); c != j.end()) ReadComponents(*c, at.At("components"), o);
+        if (const auto c = j.find("children"); c != j.end()) ReadChildren(*c, at.At("children"), o);
+        return o;
+    }
+
+    // `defaultName`: set when this use is itself the body of a template, whose name it then takes.
+    ObjectSpec ReadTemplateUse(const Json& j, const Origin& at, const std::string* defaultName) {
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!kUseKeys.count(it.key())) at.At(it.key()).Fail("unknown key " + Quoted(it.key()));
+        const Json& t = j.at("template");
+        if (!t.is_string()) at.At("template").Fail("expected a template name");
+        const std::string name = t.get<std::string>();
+        const TemplateSource* src = FindTemplate(name);
+        if (!src) at.At("template").Fail("unknown template " + Quoted(name));
+        if (std::find(expanding_.begin(), expanding_.end(), name) != expanding_.end()) {
+            std::string chain;
+            for (const auto& n : expanding_) chain += n + " -> ";
+            at.At("template").Fail("template recursion: " + chain + name);
+        }
+        Origin body = src->at;
+        body.via = "template " + name + " used at " + at.file + ": " + at.pointer +
+                   (at.via.empty() ? "" : "; " + at.via);
+        ObjectSpec o = Expand(name, *src, body);
+        o.at = at;
+        if (defaultName) o.name = *defaultName;
+        ReadCommon(j, at, o);
+        if (const auto f = j.find("fields"); f != j.end()) ReadFieldOverrides(*f, at.At("fields"), name, o);
+        if (const auto c = j.find("components"); c != j.end()) ReadComponents(*c, at.At("components"), o);
+        if (const auto c = j.find("children"); c != j.end()) ReadChildren(*c, at.At("children"), o);
+        return o;
+    }
+
+    ObjectSpec Expand(const std::string& name, const TemplateSource& src, const Origin& body) {
+        used_.insert(name);
+        expanding_.push_back(name);
+        ObjectSpec o = ReadObject(*src.body, body, &name);
+        expanding_.pop_back();
+        return o;
+    }
+
+    // Keys that a plain object and a template use share.
+    static void ReadCommon(const Json& j, const Origin& at, ObjectSpec& o) {
+        if (const auto v = j.find("name"); v != j.end()) {
+            if (!v->is_string()) at.At("name").Fail("expected a string");
+            o.name = v->get<std::string>();
+            if (o.name.empty() || o.name == "." || o.name == ".." || o.name.find('/') != std::string::npos)
+                at.At("name").Fail("an object name must be non-empty, not \".\" or \"..\", and without '/'");
+        }
+        if (const auto v = j.find("tag"); v != j.end()) {
+            if (!v->is_string()) at.At("tag").Fail("expected a string");
+            o.tag = v->get<std::string>();
+        }
+        if (const auto v = j.find("layer"); v != j.end()) {
+            if (!v->is_number_integer() || v->get<long long>() < 0 || v->get<long long>() > 31 ||
+                (v->is_number_unsigned() && v->get<unsigned long long>() > 31))
+                at.At("layer").Fail("expected a layer from 0 to 31");
+            o.layer = v->get<int>();
+        }
+        if (const auto v = j.find("active"); v != j.end()) {
+            if (!v->is_boolean()) at.At("active").Fail("expected true or false");
+            o.active = v->get<bool>();
+        }
+        ReadVector(j, "position", at, o.position);
+        ReadVector(j, "rotation", at, o.rotation);
+    }
+
+    static void ReadVector(const Json& j, const char* key, const Origin& at, Vec3& out) {
+        const auto v = j.find(key);
+        if (v == j.end()) return;
+        try {
+            Codec<Vec3>::Set(out, *v, NoPaths{});
+        } catch (const FieldError& e) {
+            at.At(key).Below(e.pointer()).Fail(e.what());
+        }
+    }
+
+    static void ReadComponents(const Json& list, const Origin& at, ObjectSpec& o) {
+        if (!list.is_array()) at.Fail("expected an array of components");
+        for (std::size_t i = 0; i < list.size(); ++i)
+            o.components.push_back(ReadComponent(list[i], at.At(i)));
+    }
+
+    static ComponentSpec ReadComponent(const Json& j, const Origin& at) {
+        if (!j.is_object()) at.Fail("expected an object with \"type\" and \"fields\"");
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!kComponentKeys.count(it.key())) at.At(it.key()).Fail("unknown key " + Quoted(it.key()));
+        const auto type = j.find("type");
+        if (type == j.end()) at.Fail("missing \"type\"");
+        if (!type->is_string()) at.At("type").Fail("expected a component class name");
+        ComponentSpec c;
+        c.at = at;
+        c.cls = ClassRegistry::Get().Find(type->get<std::string>());
+        if (!c.cls) at.At("type").Fail("unknown component class " + Quoted(type->get<std::string>()));
+        if (const auto e = j.find("enabled"); e != j.end()) {
+            if (!e->is_boolean()) at.At("enabled").Fail("expected true or false");
+            c.enabled = e->get<bool>();
+        }
+        if (const auto f = j.find("fields"); f != j.end()) {
+            if (!f->is_object()) at.At("fields").Fail("expected an object of field values by name");
+            for (auto it = f->begin(); it != f->end(); ++it) {
+                const FieldInfo* info = c.cls->Find(it.key());
+                if (!info)
+                    at.At("fields").At(it.key()).Fail(c.cls->name + " has no field " + Quoted(it.key()));
+                c.fields.push_back({info, &it.value(), at.At("fields").At(it.key())});
+            }
+        }
+        return c;
+    }
+
+    void ReadChildren(const Json& list, const Origin& at, ObjectSpec& o) {
+        if (!list.is_array()) at.Fail("expected an array of objects");
+        for (std::size_t i = 0; i < list.size(); ++i)
+            o.children.push_back(ReadObject(list[i], at.At(i), nullptr));
+    }
+
+    // "CLASS.FIELD": VALUE replaces the template's value of that field on the template's own object.
+    static void ReadFieldOverrides(const Json& f, const Origin& at, const std::string& tpl, ObjectSpec& o) {
+        if (!f.is_object()) at.Fail("expected an object of \"CLASS.FIELD\": value");
+        for (auto it = f.begin(); it != f.end(); ++it) {
+            const Origin here = at.At(it.key());
+            const auto dot = it.key().find('.');
+            if (dot == std::string::npos) here.Fail("expected a key of the form \"CLASS.FIELD\"");
+            const std::string cls = it.key().substr(0, dot), field = it.key().substr(dot + 1);
+            ComponentSpec* target = nullptr;
+            for (auto& c : o.components) {
+                if (c.cls->name != cls) continue;
+                if (target)
+                    here.Fail("template " + tpl + " has more than one " + cls +
+                              ": say which in the template");
+                target = &c;
+            }
+            if (!target) here.Fail("template " + tpl + " has no " + cls + " component");
+            const FieldInfo* info = target->cls->Find(field);
+            if (!info) here.Fail(cls + " has no field " + Quoted(field));
+            std::erase_if(target->fields, [&](const FieldSpec& s) { return s.info == info; });
+            target->fields.push_back({info, &it.value(), here});
+        }
+    }
+
+    const TemplateSource* FindTemplate(const std::string& name) {
+        if (const auto it = local_.find(name); it != local_.end()) return &it->second;
+        if (const auto it = shared_.find(name); it != shared_.end()) return &it->second;
+        if (!listed_) {
+            sharedFiles_ = ListJsonFiles(templatesDir_);
+            listed_ = true;
+        }
+        const auto file = sharedFiles_.find(name);
+        if (file == sharedFiles_.end()) return nullptr;
+        sharedDocs_[name] = ReadJsonFile(file->second);
+        return &(shared_[name] = {&sharedDocs_[name], Origin{file->second, "", ""}});
+    }
+
+    std::string label_;
+    std::string templatesDir_;
+    std::map<std::string, TemplateSource> local_;
+    std::map<std::string, TemplateSource> shared_;
+    std::map<std::string, Json> sharedDocs_;
+    std::map<std::string, std::string> sharedFiles_;
+    bool listed_ = false;
+    std::set<std::string> used_;
+    std::vector<std::string> expanding_;
+};
+
+// ---- passes 2 and 3: staged objects -------------------------------------------------------------
+
+using Roots = std::vector<std::unique_ptr<GameObject>>;
+
+// Object paths inside the scene being staged: "A/B" from the scene root, "./B", "../B", "." from
+// the object that holds the field. The scene stands above its roots, so "../Other" from a root
+// names another root.
+class StagedPaths : public ResolveContext {
+public:
+    explicit StagedPaths(const Roots& roots) : roots_(roots) {}
+
+    GameObject* FindObject(std::string_view path, GameObject* from) const override {
+        if (path.empty()) return nullptr;
+        const bool relative =
+            path == "." || path == ".." || path.starts_with("./") || path.starts_with("../");
+        if (relative && !from) return nullptr;
+        GameObject* at = relative ? from : nullptr;  // null: the scene itself
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = std::min(path.find('/', start), path.size());
+            const std::string_view step = path.substr(start, end - start);
+            if (step.empty()) return nullptr;
+            if (step == "..") {
+                if (!at) return nullptr;
+                at = at->parent();
+            } else if (step != ".") {
+                at = at ? at->FindChild(step) : FindRoot(step);
+                if (!at) return nullptr;
+            }
+            if (end == path.size()) return at;
+            start = end + 1;
+        }
+    }
+
+private:
+    GameObject* FindRoot(std::string_view name) const {
+        for (const auto& r : roots_)
+            if (r->name() == name) return r.get();
+        return nullptr;
+    }
+    const Roots& roots_;
+};
+
+struct StagedComponent {
+    Component* component;
+    const ComponentSpec* spec;
+};
+
+class Stager {
+public:
+    explicit Stager(Engine& engine) : engine_(engine) {}
+
+    void CreateAll(const std::vector<ObjectSpec>& specs, Roots& roots) {
+        for (const ObjectSpec& s : specs) {
+            for (const auto& r : roots)
+                if (r->name() == s.name) s.at.Fail("duplicate object path " + Quoted(s.name));
+            roots.push_back(std::make_unique<GameObject>(engine_, s.name));
+            Fill(*roots.back(), s);
+        }
+    }
+
+    void SetFields(const Roots& roots) {
+        StagedPaths paths(roots);
+        for (const StagedComponent& sc : staged_) {
+            paths.self = &sc.component->gameObject();
+            for (const FieldSpec& f : sc.spec->fields) {
+                try {
+                    f.info->set(sc.component, *f.value, paths);
+                } catch (const FieldError& e) {
+                    f.at.Below(e.pointer()).Fail(e.what());
+                } catch (const std::exception& e) {
+                    f.at.Fail(e.what());
+                }
+            }
+            try {
+                engine_.ApplyFieldOverrides(*sc.component, paths);
+            } catch (const FieldError& e) {
+                sc.spec->at.Fail("field override for " + sc.spec->cls->name + ": " + e.what());
+            }
+        }
+    }
+
+    std::vector<std::string> Validate() const {
+        std::vector<std::string> out;
+        for (const StagedComponent& sc : staged_) {
+            std::vector<std::string> problems;
+            try {
+                sc.component->OnValidate(problems);
+            } catch (const std::exception& e) {
+                problems.push_back(std::string("validation failed: ") + e.what());
+            }
+            for (const auto& p : problems) out.push_back(sc.spec->at.Say(sc.spec->cls->name + ": " + p));
+        }
+        return out;
+    }
+
+private:
+    void Fill(GameObject& o, const ObjectSpec& s) {
+        o.SetTag(s.tag);
+        o.SetLayer(s.layer);
+        o.SetActive(s.active);
+        o.transform().SetLocalPosition(s.position);
+        o.transform().SetLocalRotation(QuatFromEulerDegrees(s.rotation));
+        for (const ComponentSpec& c : s.components) {
+            Component& added = o.AddComponent(*c.cls);
+            added.SetEnabled(c.enabled);
+            staged_.push_back({&added, &c});
+        }
+        for (const ObjectSpec& child : s.children) {
+            if (o.FindChild(child.name))
+                child.at.Fail("duplicate object path " + Quoted(o.Path() + "/" + child.name));
+            Fill(o.CreateChild(child.name), child);
+        }
+    }
+
+    Engine& engine_;
+    std::vector<StagedComponent> staged_;
+};
+
+// Every problem of one scene; `out` receives the roots only when there is none.
+std::vector<std::string> Stage(Engine& engine, const Json& scene, const std::string& label,
+                               const std::string& templatesDir, StagedScene& out) {
+    Roots roots;  // outlives the descriptions and the stager, which point into it
+    try {
+        SceneReader reader(label, templatesDir);
+        const std::vector<ObjectSpec> specs = reader.ReadScene(scene);
+        Stager stager(engine);
+        stager.CreateAll(specs, roots);
+        stager.SetFields(roots);
+        std::vector<std::string> problems = stager.Validate();
+        if (!problems.empty()) return problems;
+    } catch (const SceneError& e) {
+        return {e.what()};
+    }
+    for (auto& r : roots) out.roots.push_back(std::move(r));
+    return {};
+}
+
+void ThrowIfAny(const std::vector<std::string>& problems) {
+    if (problems.empty()) return;
+    std::string what = problems.front();
+    if (problems.size() > 1) what += " (and " + std::to_string(problems.size() - 1) + " more)";
+    throw SceneError(what);
+}
+
+std::string TemplatesDirBeside(const std::string& path) {
+    return (fs::path(path).parent_path() / "templates").string();
+}
+
+}  // namespace
+
+void BuildSceneFromJson(Engine& engine, const Json& scene, const std::string& fileLabel,
+                        const std::string& templatesDir, StagedScene& out) {
+    ThrowIfAny(Stage(engine, scene, fileLabel, templatesDir, out));
+}
+
+void BuildSceneFromJson(Engine& engine, const Json& scene, const std::string& fileLabel, StagedScene& out) {
+    const std::string dir = engine.contentDir().empty() ? "" : engine.contentDir() + "/scenes/templates";
+    BuildSceneFromJson(engine, scene, fileLabel, dir, out);
+}
+
+void BuildSceneFromFile(Engine& engine, const std::string& path, StagedScene& out) {
+    const Json scene = ReadJsonFile(path);
+    BuildSceneFromJson(engine, scene, path, TemplatesDirBeside(path), out);
+}
+
+void RegisterContentScenes(Engine& engine, const std::string& scenesDir) {
+    std::error_code ec;
+    if (!fs::is_directory(scenesDir, ec)) throw SceneError(scenesDir + ": no such folder");
+    for (const auto& [name, path] : ListJsonFiles(scenesDir))
+        engine.RegisterScene(
+            name, [path = path](Engine& e, StagedScene& out) { BuildSceneFromFile(e, path, out); });
+}
+
+std::vector<std::string> CheckContentScenes(Engine& engine, const std::string& scenesDir) {
+    std::error_code ec;
+    if (!fs::is_directory(scenesDir, ec)) return {scenesDir + ": no such folder"};
+    std::vector<std::string> problems;
+    for (const auto& [name, path] : ListJsonFiles(scenesDir)) {
+        StagedScene scratch;
+        try {
+            const Json scene = ReadJsonFile(path);
+            const auto found = Stage(engine, scene, path, TemplatesDirBeside(path), scratch);
+            problems.insert(problems.end(), found.begin(), found.end());
+        } catch (const SceneError& e) {
+            problems.push_back(e.what());
+        }
+    }
+    // Shared templates on their own: their keys, classes and field names (values depend on where
+    // they are used, and are checked with each scene that uses them).
+    const std::string templatesDir = (fs::path(scenesDir) / "templates").string();
+    for (const auto& [name, path] : ListJsonFiles(templatesDir)) {
+        try {
+            SceneReader(path, templatesDir).ReadTemplateFile(name);
+        } catch (const SceneError& e) {
+            problems.push_back(e.what());
+        }
+    }
+    return problems;
+}
+
+}  // namespace dh

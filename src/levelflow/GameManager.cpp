@@ -1,0 +1,286 @@
+// The level run controller.
+
+#include "levelflow/GameManager.h"
+
+#include "antagonists/BearController.h"
+#include "levelflow/Dialouges.h"
+#include "levelflow/Preferences.h"
+#include "levelflow/ScoreScript.h"
+#include "monetization/MainGameManager.h"
+#include "platform/engine.h"
+
+namespace dh {
+
+DH_COMPONENT(GameManager) {
+    // The level set-up (-50) reads instance and FootSteps_Level1 in its own second phase.
+    c.Order(-100);
+    c.Field("pnLevelComplete", &GameManager::pnLevelComplete);
+    c.Field("pnGamePlay", &GameManager::pnGamePlay);
+    c.Field("pnGameOver", &GameManager::pnGameOver);
+    c.Field("pnPause", &GameManager::pnPause);
+    c.Field("nextButton", &GameManager::nextButton);
+    c.Field("levelManager", &GameManager::levelManager);
+    c.Field("BtnClickClip", &GameManager::BtnClickClip);
+    c.Field("srcBtnClick", &GameManager::srcBtnClick);
+    c.Field("isCompleted", &GameManager::isCompleted);
+    c.Field("isOver", &GameManager::isOver);
+    c.Field("levelComp", &GameManager::levelComp);
+    c.Field("GameComp", &GameManager::GameComp);
+    c.Field("PlayerObject", &GameManager::PlayerObject);
+    c.Field("PlayerController", &GameManager::PlayerController);
+    c.Field("GamePlayCanvas", &GameManager::GamePlayCanvas);
+    c.Field("CutSceneEnvi", &GameManager::CutSceneEnvi);
+    c.Field("Skip", &GameManager::Skip);
+    c.Field("Particle", &GameManager::Particle);
+    c.Field("FadeIn", &GameManager::FadeIn);
+    c.Field("Music", &GameManager::Music);
+    c.Field("ecsapenow", &GameManager::ecsapenow);
+    c.Field("FootSteps_Level1", &GameManager::FootSteps_Level1);
+    c.Field("FootSteps_Level2", &GameManager::FootSteps_Level2);
+    c.Field("FootSteps_Level3", &GameManager::FootSteps_Level3);
+    c.Field("FootSteps_Level4", &GameManager::FootSteps_Level4);
+    c.Field("FootSteps_Level5", &GameManager::FootSteps_Level5);
+    c.Field("FootSteps_Level6", &GameManager::FootSteps_Level6);
+    c.Field("FootSteps_Level7", &GameManager::FootSteps_Level7);
+    c.Field("FootSteps_Level8", &GameManager::FootSteps_Level8);
+    c.Field("FootSteps_Level9", &GameManager::FootSteps_Level9);
+    c.Field("FootSteps_Level10", &GameManager::FootSteps_Level10);
+    c.Op("LevelComplete", &GameManager::LevelComplete);
+    c.Op("GameOver", &GameManager::GameOver);
+    c.Op("btn_pause", &GameManager::btn_pause);
+    c.Op("btn_resume", &GameManager::btn_resume);
+    c.Op("btn_Next", &GameManager::btn_Next);
+    c.Op("btn_Replay", &GameManager::btn_Replay);
+    c.Op("btn_MainMenu", &GameManager::btn_MainMenu);
+    c.Op("Skip1", &GameManager::Skip1);
+    c.Op("revivePlayer", &GameManager::revivePlayer);
+    c.Op("EscapeNow", &GameManager::EscapeNow);
+    c.Op("btn_moreFun", &GameManager::btn_moreFun);
+    c.Op("offscene", &GameManager::offscene);
+    c.Op("FadeInn", &GameManager::FadeInn);
+    c.Op("PlaySound", &GameManager::PlaySound);
+    c.Routine("playerparticle", &GameManager::playerparticle);
+    c.Routine("offCutScene", &GameManager::offCutScene);
+    c.Routine("FadeInnn", &GameManager::FadeInnn);
+    c.Routine("FadeOut", &GameManager::FadeOut);
+    c.Routine("waitlevelComplete", &GameManager::waitlevelComplete);
+    c.Routine("waitGameOver", &GameManager::waitGameOver);
+    c.Routine("lateMenuGo", &GameManager::lateMenuGo);
+}
+
+namespace {
+constexpr double kParticleAt = 52.0;
+constexpr double kClosingAt = 70.0;
+constexpr double kFadeDelay = 0.5;
+constexpr double kFadeSeconds = 2.0;
+constexpr double kFadeHold = 3.0;
+constexpr double kFreezeAfterComplete = 1.0;
+constexpr double kMenuDelay = 0.5;
+constexpr int32_t kCountdownLevel = 12;
+constexpr int32_t kOwnMusicLevel = 5;
+}  // namespace
+
+// ---- level start and the frame ------------------------------------------------------------------
+
+void GameManager::Start() {
+    instance = this;
+    srcBtnClick = &gameObject().AddComponent<AudioSource>();
+    // The previous level froze the audio behind its complete panel.
+    engine().audio().SetPaused(false);
+    if (!levelManager.IsSet()) levelManager = engine().FindComponent<LevelManager>();
+    if (Preferences::Instance->Level() == 1) StartOpeningCutScene();
+    MainGameManager::instance->GamPlayStart();
+}
+
+void GameManager::StartOpeningCutScene() {
+    PlayerObject->SetActive(false);
+    PlayerController->SetActive(false);
+    GamePlayCanvas->SetActive(false);
+    CutSceneEnvi->SetActive(true);
+    // The skip button is offered only once the scene has been watched to its end.
+    Skip->SetActive(engine().prefs().GetInt(prefkeys::kSkip, 0) == 1);
+    StartRoutine("playerparticle");
+    StartRoutine("offCutScene");
+}
+
+void GameManager::Update() {
+    if (CutSceneEnvi->activeInHierarchy()) {
+        Music->SetActive(false);
+        return;
+    }
+    Music->SetActive(Preferences::Instance->Level() != kOwnMusicLevel);
+}
+
+int GameManager::NumberOfLevels() const {
+    return levelManager->Levels.size();
+}
+
+// ---- outcomes -----------------------------------------------------------------------------------
+
+void GameManager::LevelComplete() {
+    if (isCompleted) return;
+    isCompleted = true;
+    engine().log().Write("Level Complete Fun");
+    if (!isOver) StartRoutine("waitlevelComplete");
+}
+
+void GameManager::GameOver() {
+    if (isOver) return;
+    isOver = true;
+    engine().log().Write("Game Over Fun");
+    if (!isCompleted) StartRoutine("waitGameOver");
+}
+
+void GameManager::CompletionSteps() {
+    engine().log().Write("Level Complete");
+    Preferences& record = *Preferences::Instance;
+    const int32_t level = record.Level();
+    // Replaying an earlier level, or finishing the last one, leaves the unlock where it is.
+    if (level == record.LevelUnlock() && level < NumberOfLevels()) record.SetLevelUnlock(level + 1);
+    pnGamePlay->SetActive(false);
+    pnLevelComplete->SetActive(true);
+    if (record.Level() >= NumberOfLevels()) {
+        nextButton->SetActive(false);
+        GameComp->SetActive(true);
+        levelComp->SetActive(false);
+    }
+    ScoreScript::instance->Coinsadd();
+}
+
+Routine GameManager::waitlevelComplete() {
+    CompletionSteps();
+    co_await Wait(kFreezeAfterComplete);
+    engine().time().timeScale = 0.0;
+    engine().audio().SetPaused(true);
+}
+
+Routine GameManager::waitGameOver() {
+    // The level keeps running behind the game-over panel: neither time nor audio is frozen.
+    pnGameOver->SetActive(true);
+    pnGamePlay->SetActive(false);
+    co_return;
+}
+
+// ---- controls -----------------------------------------------------------------------------------
+
+void GameManager::btn_pause() {
+    PlaySound();
+    engine().time().timeScale = 0.0;
+    pnGamePlay->SetActive(false);
+    pnPause->SetActive(true);
+}
+
+void GameManager::btn_resume() {
+    PlaySound();
+    // Whatever froze the game (the pause, a dialogue still on show), resuming runs it again.
+    engine().time().timeScale = 1.0;
+    pnGamePlay->SetActive(true);
+    pnPause->SetActive(false);
+}
+
+void GameManager::btn_Next() {
+    PlaySound();
+    Preferences& record = *Preferences::Instance;
+    // On the last level the same level is loaded again.
+    if (record.Level() < NumberOfLevels()) record.SetLevel(record.Level() + 1);
+    engine().LoadScene("LoadingScene");
+}
+
+void GameManager::btn_Replay() {
+    PlaySound();
+    engine().LoadScene("LoadingScene");
+}
+
+void GameManager::btn_MainMenu() {
+    PlaySound();
+    // The complete panel may have frozen time; the wait below must elapse.
+    engine().time().timeScale = 1.0;
+    StartRoutine("lateMenuGo");
+}
+
+Routine GameManager::lateMenuGo() {
+    co_await Wait(kMenuDelay);
+    engine().LoadScene("MainMenu");
+    MainGameManager::instance->HomeBtnAd();
+}
+
+void GameManager::revivePlayer() {
+    BearController::instance->ReviveThePlayer();
+}
+
+void GameManager::EscapeNow() {
+    if (Preferences::Instance->Level() == kCountdownLevel) ecsapenow = true;
+    BearController::instance->EscapeNow();
+}
+
+void GameManager::btn_moreFun() {}
+
+void GameManager::PlaySound() {
+    srcBtnClick->clip = BtnClickClip;
+    srcBtnClick->Play();
+}
+
+// ---- level 1's opening cut scene ----------------------------------------------------------------
+
+Routine GameManager::playerparticle() {
+    co_await Wait(kParticleAt);
+    Particle->SetActive(true);
+}
+
+Routine GameManager::offCutScene() {
+    co_await Wait(kClosingAt);
+    StartRoutine("FadeInnn");
+}
+
+void GameManager::offscene() {
+    StartRoutine("FadeInnn");
+}
+
+Routine GameManager::FadeInnn() {
+    co_await Wait(kFadeDelay);
+    FadeIn->gameObject().SetActive(true);
+    FadeIn->SetRenderAlpha(0.0f);
+    FadeInn();
+}
+
+void GameManager::FadeInn() {
+    FadeIn->CrossFadeAlpha(1.0f, kFadeSeconds);
+    StartRoutine("FadeOut");
+}
+
+Routine GameManager::FadeOut() {
+    co_await Wait(kFadeHold);
+    FadeIn->gameObject().SetActive(false);
+    ShowGameplay();
+    engine().prefs().SetInt(prefkeys::kSkip, 1);
+    ShowFirstDialogue();
+}
+
+void GameManager::Skip1() {
+    PlaySound();
+    // The closing steps happen here and only here; the particle keeps its own time.
+    StopRoutine("offCutScene");
+    StopRoutine("FadeInnn");
+    StopRoutine("FadeOut");
+    FadeIn->gameObject().SetActive(false);
+    ShowGameplay();
+    ShowFirstDialogue();
+}
+
+void GameManager::ShowGameplay() {
+    PlayerObject->SetActive(true);
+    PlayerController->SetActive(true);
+    GamePlayCanvas->SetActive(true);
+    CutSceneEnvi->SetActive(false);
+    Skip->SetActive(false);
+}
+
+void GameManager::ShowFirstDialogue() {
+    Dialouges& dialogue = *Dialouges::instance;
+    dialogue.DialougeBox->SetActive(true);
+    dialogue.Dialouge1Text->SetActive(true);
+    // The dialogue's close control lets the game run again.
+    engine().time().timeScale = 0.0;
+}
+
+}  // namespace dh

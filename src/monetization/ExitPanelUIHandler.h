@@ -1,0 +1,17 @@
+#pragma once
+// Sits on the exit panel: places that panel's ads when the panel is switched on.
+// Closing it gives the screen underneath its own ads back (MainMenuStart).
+// No fields; the level designer attaches it to the panel.
+
+#include "platform/core.h"
+#include "platform/reflect.h"
+
+namespace dh {
+
+class ExitPanelUIHandler : public Component {
+public:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+}  // namespace dh

@@ -1,0 +1,13 @@
+// The GameData asset's field table.
+
+#include "monetization/GameData.h"
+
+#include "platform/assets.h"
+
+namespace dh {
+
+DH_PLAIN(GameData) { c.Field("RemoveAds", &GameData::RemoveAds); }
+
+DH_ASSET(GameData);
+
+}  // namespace dh

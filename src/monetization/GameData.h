@@ -1,0 +1,15 @@
+#pragma once
+// The data asset with the RemoveAds switch. While it is true the manager neither loads nor shows
+// interstitials, banners, big banners or app-open ads; rewarded videos are not affected. Nothing
+// writes it at run time.
+
+#include "platform/reflect.h"
+
+namespace dh {
+
+struct GameData {
+    static constexpr const char* kPlainName = "GameData";
+    bool RemoveAds = false;
+};
+
+}  // namespace dh

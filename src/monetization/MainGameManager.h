@@ -1,0 +1,52 @@
+#pragma once
+// The placement hooks: screens and panels call them at fixed moments, and each reads its switches
+// from the MonetizationData asset and asks the mediation manager to show or hide the banner and the
+// big banner and to show an interstitial, in that order. The hooks test nothing themselves: RemoveAds,
+// network start-up and ready states are the manager's business, and an ad that cannot be shown
+// simply does not appear. Nothing waits for an ad or learns whether one was shown.
+//
+// Also the reward hook that the adapters call when a rewarded video pays out; it is empty.
+
+#include "monetization/MonetizationData.h"
+#include "platform/assets.h"
+#include "platform/core.h"
+#include "platform/reflect.h"
+
+namespace dh {
+
+class MainGameManager : public Component {
+public:
+    // The one live copy, published at the first phase; later copies stay inert.
+    static inline Ref<MainGameManager> instance{"MainGameManager.instance"};
+
+    Asset<MonetizationData> MData;
+
+    // First phase: the first copy takes the slot and survives scene loads.
+    void Awake() override;
+    void OnDestroy() override;
+
+    // Splash screen, 3 seconds after it starts.
+    void FirstLoadingStart();
+    // Main menu start-up; the exit and settings panels when they close.
+    void MainMenuStart();
+    void SettingPanelAds();
+    // The exit panel's big banner follows the settings panel's switch.
+    void ExitPanelAds();
+    void ModeSelectionStart();
+    void LevelSelectionStart();
+    void GarageSelectionStart();
+    void LoadingStart();
+    // Level start-up; the pause panel when it closes.
+    void GamPlayStart();
+    void CompletePanelAds();
+    void FailPanelAds();
+    void PausePanelAds();
+    // Right after the change to the loading scene has been asked for.
+    void PlayBtnAd();
+    // Right after the return to the main menu has been asked for.
+    void HomeBtnAd();
+    // The reward hook: what a rewarded video grants is not decided yet.
+    void OnWatchVideoReward();
+};
+
+}  // namespace dh

@@ -1,0 +1,25 @@
+#pragma once
+// An on-screen control that holds a virtual key while a finger (or the mouse) presses it: the
+// phone player's interact button, or a prompt that doubles as one. The window reads these from the
+// scene like any widget; game code only ever sees the key.
+
+#include <string>
+
+#include "platform/core.h"
+#include "platform/reflect.h"
+#include "platform/services.h"
+#include "platform/ui.h"
+
+namespace dh {
+
+class TouchKey : public Component {
+public:
+    std::string key = "F";  // a virtual key name as Input knows it (KeyFromName)
+    UiRect rect;             // the pressable area, reference pixels
+    std::string label;       // drawn on the control when it has no Image or Text of its own
+
+    Key virtualKey() const { return KeyFromName(key); }
+    void OnValidate(std::vector<std::string>& problems) const override;
+};
+
+}  // namespace dh

@@ -1,0 +1,149 @@
+// The navigation mesh of a scene file: built from its colliders when the scene is placed, rebuilt
+// when a barrier goes or a door has swung open, and walked by the agent the file declares.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/scene_loader.h"
+#include "fixture.h"
+#include "platform/animator.h"
+#include "platform/engine.h"
+#include "platform/navigation.h"
+#include "platform/physics.h"
+
+namespace dh {
+namespace {
+
+using test::World;
+
+// A 20 x 20 m floor split by a wall along z = 0 with two ways through: a gap at x > 6 closed by a
+// barrier, and a doorway from x = 2 to 3.2 closed by a door leaf on a hinge at x = 2. Neither the
+// trigger volume, nor the kinematic crate, nor the villain's own collider may carve the mesh.
+const char* kScene = R"({
+  "objects": [
+    { "name": "Settings", "components": [ { "type": "NavMeshSettings", "fields": { "agentRadius": 0.25 } } ] },
+    { "name": "Floor", "position": [0, -0.1, 0], "components": [
+        { "type": "BoxCollider", "fields": { "size": [20, 0.2, 20], "walkable": true } } ] },
+    { "name": "WallWest", "position": [-4, 1.25, 0], "components": [
+        { "type": "BoxCollider", "fields": { "size": [12, 2.5, 0.2] } } ] },
+    { "name": "WallMiddle", "position": [4.6, 1.25, 0], "components": [
+        { "type": "BoxCollider", "fields": { "size": [2.8, 2.5, 0.2] } } ] },
+    { "name": "Barrier", "position": [8, 1.25, 0], "components": [
+        { "type": "BoxCollider", "fields": { "size": [4, 2.5, 0.2] } } ] },
+    { "name": "Door", "position": [2, 0, 0], "components": [
+        { "type": "Animator", "fields": {
+            "parameters": [ { "name": "DoorOpen" } ],
+            "clips": [ { "name": "Open", "param": "DoorOpen", "length": 1,
+                         "tracks": [ { "target": "./Hinge", "property": "Rotation", "to": [0, 90, 0] } ] } ] } } ],
+      "children": [ { "name": "Hinge", "components": [
+          { "type": "BoxCollider", "fields": { "center": [0.6, 1.1, 0], "size": [1.2, 2.2, 0.1] } } ] } ] },
+    { "name": "Zone", "position": [-5, 1, 5], "components": [
+        { "type": "BoxCollider", "fields": { "size": [3, 2, 3], "isTrigger": true } } ] },
+    { "name": "Crate", "position": [-5, 1, -5], "components": [
+        { "type": "BoxCollider", "fields": { "size": [3, 2, 3], "isKinematic": true } } ] },
+    { "name": "Bear", "position": [2.6, 0, -3], "components": [
+        { "type": "NavMeshAgent", "fields": { "speed": 2, "stoppingDistance": 0.2 } },
+        { "type": "CapsuleCollider", "fields": { "center": [0, 1, 0], "radius": 0.4, "height": 2 } } ] }
+  ]
+})";
+
+const Vec3 kSouth{2.6f, 0.0f, -3.0f};
+const Vec3 kNorth{2.6f, 0.0f, 3.0f};
+
+class SceneNavTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const Json scene = Json::parse(kScene);
+        w->RegisterScene("Yard", [scene](Engine& e, StagedScene& s) { BuildSceneFromJson(e, scene, "Yard.json", "", s); });
+        w->StartWith("Yard");
+        w.Frames(1);
+    }
+    Navigation& nav() { return w->navigation(); }
+    NavPathStatus PathStatus(const Vec3& from, const Vec3& to) {
+        NavPath path;
+        nav().CalculatePath(from, to, &path);
+        return path.status;
+    }
+    World w;
+};
+
+TEST_F(SceneNavTest, BuiltFromTheStaticSolidCollidersWithTheSceneSettings) {
+    EXPECT_TRUE(nav().mesh().valid());
+    EXPECT_FLOAT_EQ(nav().mesh().settings().agentRadius, 0.25f);
+    // Both ways are closed: the far side is not reached.
+    EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Partial);
+    // Triggers, kinematic bodies and the agent's own collider leave the floor walkable.
+    for (const Vec3& p : {Vec3(-5, 0, 5), Vec3(-5, 0, -5), kSouth}) {
+        Vec3 hit;
+        ASSERT_TRUE(nav().SamplePosition(p, 0.1f, &hit)) << p.x << " " << p.z;
+        EXPECT_LT(Distance(hit, p), 0.01f);
+    }
+    // The build is timed on a perf line, never in the engine log.
+    EXPECT_FALSE(w.LoggedContaining("navmesh"));
+}
+
+TEST_F(SceneNavTest, SwitchingABarrierOffRebuildsAtOnce) {
+    const uint64_t before = nav().generation();
+    w->FindPath("Barrier")->SetActive(false);
+    w.Frames(1);
+    EXPECT_NE(nav().generation(), before);
+    EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Complete);
+    NavPath path;
+    nav().CalculatePath(kSouth, kNorth, &path);
+    for (std::size_t i = 1; i < path.corners.size(); ++i) {
+        const Vec3 a = path.corners[i - 1], b = path.corners[i];
+        if ((a.z < 0.0f) != (b.z < 0.0f)) {
+            EXPECT_GT(a.x + (b.x - a.x) * (a.z / (a.z - b.z)), 6.2f);
+        }
+    }
+
+    // The agent the scene declares takes the new way.
+    auto* bear = w->FindPath("Bear")->GetComponent<NavMeshAgent>();
+    ASSERT_TRUE(bear->SetDestination(kNorth));
+    w.Seconds(12.0);
+    EXPECT_EQ(bear->velocity(), Vec3(0.0f));
+    EXPECT_LE(Distance(bear->transform().position(), kNorth), 0.21f);
+}
+
+TEST_F(SceneNavTest, DoorLeafSwingsWithItsColliderAndTheMeshFollowsOnceItStands) {
+    PhysicsSystem* physics = w->physics();
+    ASSERT_NE(physics, nullptr);
+    const Vec3 eye{2.6f, 1.0f, -2.0f};
+    auto hit = physics->Raycast(eye, {0, 0, 1}, 4.0f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->object->name(), "Hinge");
+    EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Partial);
+
+    auto* anim = w->FindPath("Door")->GetComponent<Animator>();
+    const uint64_t closed = nav().generation();
+    anim->SetBool("DoorOpen", true);
+    for (int i = 0; i < 30; ++i) {  // half a second: swinging, no rebuild
+        w.Frames(1);
+        EXPECT_EQ(nav().generation(), closed) << "frame " << i;
+    }
+    w.Frames(40);  // the clip has ended and the leaf stood still for a frame: one rebuild
+    const uint64_t open = nav().generation();
+    EXPECT_EQ(open, closed + 1);
+    w.Frames(10);
+    EXPECT_EQ(nav().generation(), open);
+
+    EXPECT_FALSE(physics->Raycast(eye, {0, 0, 1}, 4.0f).has_value());  // the collider swung away
+    NavPath path;
+    ASSERT_TRUE(nav().CalculatePath(kSouth, kNorth, &path));
+    EXPECT_EQ(path.status, NavPathStatus::Complete);
+    EXPECT_LT(path.Length(), 6.5f);  // straight through the doorway
+}
+
+TEST_F(SceneNavTest, AReloadTakesTheMeshFromTheCache) {
+    const int polygons = nav().lastBuild().polygons;
+    EXPECT_FALSE(nav().lastBuild().cached);
+    w->LoadScene("Yard");
+    w.Frames(2);
+    EXPECT_TRUE(nav().lastBuild().cached);
+    EXPECT_EQ(nav().lastBuild().polygons, polygons);
+    EXPECT_TRUE(w->FindPath("Bear")->GetComponent<NavMeshAgent>()->isOnNavMesh());
+}
+
+}  // namespace
+}  // namespace dh
