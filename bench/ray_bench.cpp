@@ -32,8 +32,10 @@ struct Yard {
         Random& rnd = engine.random();
         for (int i = 0; i < kColliders; ++i) {
             GameObject& o = engine.CreateObject("c" + std::to_string(i));
-            o.transform().SetPosition({rnd.Range(-50.0f, 50.0f), rnd.Range(0.0f, 3.0f), rnd.Range(-50.0f, 50.0f)});
-            if (i % 2 == 0) o.transform().SetRotation(QuatFromEulerDegrees({0.0f, rnd.Range(0.0f, 360.0f), 0.0f}));
+            o.transform().SetPosition(
+                {rnd.Range(-50.0f, 50.0f), rnd.Range(0.0f, 3.0f), rnd.Range(-50.0f, 50.0f)});
+            if (i % 2 == 0)
+                o.transform().SetRotation(QuatFromEulerDegrees({0.0f, rnd.Range(0.0f, 360.0f), 0.0f}));
             if (i % 20 == 0) {
                 o.AddComponent<SphereCollider>().radius = rnd.Range(0.2f, 1.0f);
             } else if (i % 20 == 1) {
@@ -42,13 +44,15 @@ struct Yard {
                 c.height = rnd.Range(1.2f, 2.0f);
                 c.isKinematic = true;
             } else {
-                o.AddComponent<BoxCollider>().size = {rnd.Range(0.3f, 4.0f), rnd.Range(0.3f, 3.0f), rnd.Range(0.3f, 4.0f)};
+                o.AddComponent<BoxCollider>().size = {rnd.Range(0.3f, 4.0f), rnd.Range(0.3f, 3.0f),
+                                                      rnd.Range(0.3f, 4.0f)};
             }
         }
         engine.Frame(engine.time().fixedDeltaTime);  // one physics step: every collider placed
         for (int i = 0; i < kRays; ++i) {
             const Vec3 origin(rnd.Range(-50.0f, 50.0f), rnd.Range(0.5f, 2.5f), rnd.Range(-50.0f, 50.0f));
-            const Vec3 dir = glm::normalize(Vec3(rnd.Range(-1.0f, 1.0f), rnd.Range(-0.2f, 0.2f), rnd.Range(-1.0f, 1.0f)));
+            const Vec3 dir =
+                glm::normalize(Vec3(rnd.Range(-1.0f, 1.0f), rnd.Range(-0.2f, 0.2f), rnd.Range(-1.0f, 1.0f)));
             rays.push_back({origin, dir});
         }
     }
@@ -61,8 +65,8 @@ Yard& TheYard() {
 }
 
 void PerRay(benchmark::State& state, int hits) {
-    state.counters["ns_per_ray"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_ray"] = benchmark::Counter(
+        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 

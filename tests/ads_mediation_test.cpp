@@ -9,6 +9,7 @@
 namespace dh {
 namespace {
 
+using OrvankMonetization::MonetizationManager;
 using test::AdWorld;
 using test::UnitId;
 
@@ -261,8 +262,11 @@ TEST(AdBanners, PositionsFollowTheCodesAndAViewIsMadeOnceForTheRun) {
         a.Seconds(20);
         EXPECT_EQ(tier.BannerPositionIndex, 2);
         EXPECT_EQ(a.F("A.banner.3").requests, 1);
-        for (const AdBannerRect& r : a.ads().banners())
-            if (r.unit == "A.banner.3") EXPECT_EQ(r.position, c.banner);
+        for (const AdBannerRect& r : a.ads().banners()) {
+            if (r.unit == "A.banner.3") {
+                EXPECT_EQ(r.position, c.banner);
+            }
+        }
     }
 }
 

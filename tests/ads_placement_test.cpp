@@ -15,6 +15,7 @@
 namespace dh {
 namespace {
 
+using OrvankMonetization::MonetizationManager;
 using test::AdWorld;
 using test::World;
 using test::WriteTempFile;

@@ -145,5 +145,46 @@ TEST_F(SceneNavTest, AReloadTakesTheMeshFromTheCache) {
     EXPECT_TRUE(w->FindPath("Bear")->GetComponent<NavMeshAgent>()->isOnNavMesh());
 }
 
+// Worlds built in code: colliders made after the first use of the mesh are taken in, and only
+// those that take part cause a build.
+TEST(SceneNav, CollidersMadeByCodeAreTakenIn) {
+    World w;
+    GameObject& bear = w.Object("Bear");
+    auto& agent = bear.AddComponent<NavMeshAgent>();
+    w.Frames(1);
+    EXPECT_FALSE(agent.isOnNavMesh());  // nothing to stand on yet
+    const uint64_t empty = w->navigation().generation();
+
+    GameObject& lamp = w.Object("Lamp");  // no collider: nothing to build
+    lamp.SetActive(false);
+    auto& off = lamp.AddComponent<BoxCollider>();
+    off.size = {1, 1, 1};
+    w.Frames(1);
+    EXPECT_EQ(w->navigation().generation(), empty);
+
+    GameObject& floor = w.Object("Floor");
+    floor.SetActive(false);
+    auto& box = floor.AddComponent<BoxCollider>();
+    box.size = {10, 0.2f, 10};
+    box.walkable = true;
+    floor.transform().SetPosition({0, -0.1f, 0});
+    floor.SetActive(true);
+    w.Frames(1);
+    EXPECT_NE(w->navigation().generation(), empty);
+    EXPECT_TRUE(agent.isOnNavMesh());
+    ASSERT_TRUE(agent.SetDestination({3, 0, 3}));
+    w.Seconds(3.0);
+    EXPECT_LT(Distance(bear.transform().position(), {3, 0, 3}), 0.01f);
+
+    // Switching the lamp's collider on makes it an obstacle at once.
+    const uint64_t before = w->navigation().generation();
+    lamp.SetActive(true);
+    w.Frames(1);
+    EXPECT_NE(w->navigation().generation(), before);
+    Vec3 hit;
+    ASSERT_TRUE(w->navigation().SamplePosition({0, 0, 0}, 2.0f, &hit));
+    EXPECT_GT(glm::length(Vec3(hit.x, 0, hit.z)), 0.5f + 0.25f);  // pushed off the lamp by the radius
+}
+
 }  // namespace
 }  // namespace dh

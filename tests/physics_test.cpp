@@ -29,16 +29,20 @@ public:
     }
 };
 
-DH_COMPONENT(TriggerLog) { c.Field("label", &TriggerLog::label); }
+DH_COMPONENT(TriggerLog) {
+    c.Field("label", &TriggerLog::label);
+}
 
 namespace {
 
 using test::World;
 
-constexpr float kExact = 1e-3f;    // boxes meet rays as triangles: exact up to float rounding
-constexpr float kConvex = 2e-3f;   // spheres and capsules: Bullet's GJK convex cast
+constexpr float kExact = 1e-3f;   // boxes meet rays as triangles: exact up to float rounding
+constexpr float kConvex = 2e-3f;  // spheres and capsules: Bullet's GJK convex cast
 
-PhysicsSystem& Physics(World& w) { return *w->physics(); }
+PhysicsSystem& Physics(World& w) {
+    return *w->physics();
+}
 
 GameObject& Placed(World& w, const std::string& name, Vec3 position, Vec3 eulerDegrees = Vec3(0.0f)) {
     GameObject& o = w.Object(name);
@@ -87,7 +91,8 @@ struct SlabHit {
 };
 
 // Where a ray enters the oriented box, ignoring a box that holds the origin.
-SlabHit Slab(const Vec3& center, const Quat& rotation, const Vec3& half, const Vec3& origin, const Vec3& dir) {
+SlabHit Slab(const Vec3& center, const Quat& rotation, const Vec3& half, const Vec3& origin,
+             const Vec3& dir) {
     const Quat inv = glm::inverse(rotation);
     const Vec3 o = inv * (origin - center), d = inv * dir;
     float tNear = -std::numeric_limits<float>::infinity(), tFar = std::numeric_limits<float>::infinity();
@@ -138,13 +143,14 @@ TEST(Raycast, NearestBoxOfManyMatchesTheSlabTest) {
         Vec3 position, size, euler;
     };
     const Spec specs[] = {
-        {{0, 0, 0}, {2, 2, 2}, {0, 0, 0}},       {{3, 0.5f, 1}, {1, 3, 1}, {0, 45, 0}},
+        {{0, 0, 0}, {2, 2, 2}, {0, 0, 0}},        {{3, 0.5f, 1}, {1, 3, 1}, {0, 45, 0}},
         {{-2, 1, 3}, {4, 0.5f, 1}, {30, 20, 10}}, {{0.5f, -1, 4}, {1.5f, 1.5f, 1.5f}, {0, 0, 60}},
         {{-3, 0, -2}, {0.3f, 4, 3}, {10, 80, 0}}, {{1, 2, -3}, {2, 1, 2}, {45, 45, 45}},
     };
     std::vector<BoxCollider*> boxes;
     for (std::size_t i = 0; i < std::size(specs); ++i)
-        boxes.push_back(&AddBox(Placed(w, "box" + std::to_string(i), specs[i].position, specs[i].euler), specs[i].size));
+        boxes.push_back(
+            &AddBox(Placed(w, "box" + std::to_string(i), specs[i].position, specs[i].euler), specs[i].size));
 
     Scatter rnd;
     int hits = 0, fromInside = 0, checked = 0;
@@ -173,7 +179,8 @@ TEST(Raycast, NearestBoxOfManyMatchesTheSlabTest) {
         if (ambiguous) continue;
         ++checked;
         fromInside += inside;
-        const auto hit = Physics(w).Raycast(origin, dir * 3.0f);  // the length of the direction does not matter
+        const auto hit =
+            Physics(w).Raycast(origin, dir * 3.0f);  // the length of the direction does not matter
         SCOPED_TRACE("ray " + std::to_string(i));
         if (bestBox < 0) {
             EXPECT_FALSE(hit.has_value());
@@ -218,7 +225,12 @@ TEST(Raycast, SpheresAndCapsulesMatchAnalyticAnswers) {
     const Case cases[] = {
         {"sphere head on", {0, 0, 0}, {0, 0, 1}, &ball, 9.0f, {0, 0, -1}},
         {"sphere off centre", {0, 0.6f, 0}, {0, 0, 1}, &ball, 10.0f - 0.8f, {0, 0.6f, -0.8f}},
-        {"sphere from above at 45 degrees", {0, 5, 5}, {0, -s, s}, &ball, 5.0f * std::sqrt(2.0f) - 1.0f, {0, s, -s}},
+        {"sphere from above at 45 degrees",
+         {0, 5, 5},
+         {0, -s, s},
+         &ball,
+         5.0f * std::sqrt(2.0f) - 1.0f,
+         {0, s, -s}},
         {"origin inside the sphere hits what is behind", {0, 0, 10}, {0, 0, 1}, &wall, 9.5f, {0, 0, -1}},
         {"origin inside off centre", {0.3f, -0.4f, 9.5f}, {0, 0, 1}, &wall, 10.0f, {0, 0, -1}},
         {"origin inside a capsule", {4.8f, 1.2f, 0.1f}, {0, 0, 1}, &wall, 19.4f, {0, 0, -1}},
@@ -402,8 +414,9 @@ TEST(CapsuleQueries, OverlapAndSweepAgainstSolidColliders) {
     body.isKinematic = true;
 
     const Vec3 a(0, 0.5f, 0), b(0, 1.5f, 0);
-    EXPECT_FALSE(Physics(w).OverlapCapsule(a, b, 0.5f, kDefaultRaycastLayers, &player));  // triggers do not count
-    EXPECT_TRUE(Physics(w).OverlapCapsule(a, b, 0.5f));                                   // its own body does
+    EXPECT_FALSE(
+        Physics(w).OverlapCapsule(a, b, 0.5f, kDefaultRaycastLayers, &player));  // triggers do not count
+    EXPECT_TRUE(Physics(w).OverlapCapsule(a, b, 0.5f));                          // its own body does
     EXPECT_TRUE(Physics(w).OverlapCapsule(a + Vec3(0, 0, 4.1f), b + Vec3(0, 0, 4.1f), 0.5f));
     EXPECT_TRUE(Physics(w).OverlapCapsule(Vec3(0, 1, 5), Vec3(0, 1, 5), 0.2f));  // wholly inside the wall
 
@@ -414,6 +427,15 @@ TEST(CapsuleQueries, OverlapAndSweepAgainstSolidColliders) {
     EXPECT_NEAR(glm::distance(hit->normal, Vec3(0, 0, -1)), 0.0f, 0.01f);
     EXPECT_FALSE(Physics(w).SweepCapsule(a, b, 0.5f, {0, 0, 1}, 3.9f, kDefaultRaycastLayers, &player));
     EXPECT_FALSE(Physics(w).SweepCapsule(a, b, 0.5f, {0, 0, -1}, 10.0f, kDefaultRaycastLayers, &player));
+    // Touching the wall at the start: blocked at once.
+    const Vec3 touching(0, 0, 4.0f);
+    const auto blocked = Physics(w).SweepCapsule(a + touching, b + touching, 0.5f, {0, 0, 1}, 1.0f);
+    ASSERT_TRUE(blocked.has_value());
+    EXPECT_NEAR(blocked->distance, 0.0f, 0.01f);
+    const auto pressed = Physics(w).SweepCapsule(a + touching * 1.02f, b + touching * 1.02f, 0.5f, {0, 0, 1}, 1.0f);
+    ASSERT_TRUE(pressed.has_value());
+    EXPECT_NEAR(pressed->distance, 0.0f, 0.01f);
+    EXPECT_FALSE(Physics(w).SweepCapsule(a + touching * 1.02f, b + touching * 1.02f, 0.5f, {0, 0, -1}, 1.0f));
 }
 
 // ---- trigger notices ----
@@ -467,8 +489,9 @@ TEST_F(Triggers, StaticPairsGiveNothingAndTriggerPairsNeedAKinematicSide) {
     Physics(w).MovePosition(field.transform(), {0, 0, 1.0f});
     Step();
     // Both triggers hear each other; the table and the still trigger never make a pair.
-    EXPECT_EQ(Notices(w), (std::vector<std::string>{"field Enter ball", "zone Enter field", "field Enter zone",
-                                                    "field Exit ball", "field Enter still", "still Enter field"}));
+    EXPECT_EQ(Notices(w),
+              (std::vector<std::string>{"field Enter ball", "zone Enter field", "field Enter zone",
+                                        "field Exit ball", "field Enter still", "still Enter field"}));
 }
 
 TEST_F(Triggers, OrderIsSceneOrderOfTriggerThenOtherNotJoinOrder) {
@@ -488,8 +511,8 @@ TEST_F(Triggers, OrderIsSceneOrderOfTriggerThenOtherNotJoinOrder) {
     Step();
     EXPECT_EQ(Notices(w), (std::vector<std::string>{"zone Enter ball", "zone Enter late", "second Enter ball",
                                                     "second Enter late", "zone Enter early", "zone Stay ball",
-                                                    "zone Stay late", "second Enter early", "second Stay ball",
-                                                    "second Stay late"}));
+                                                    "zone Stay late", "second Enter early",
+                                                    "second Stay ball", "second Stay late"}));
 }
 
 TEST_F(Triggers, FrozenTimeRunsNoStepAndDeliversNothing) {
@@ -551,8 +574,8 @@ TEST_F(Triggers, HandlersThatDestroyDeactivateOrFailStopOnlyWhatTheyTouch) {
     thrower.onEnter = [](Collider&) { throw GameError("thrown in a handler"); };
     MoveBall(0.0f);
     Step();
-    EXPECT_EQ(Notices(w), (std::vector<std::string>{"zone Enter ball", "thrower Enter ball", "after Enter ball",
-                                                    "zone2 Enter ball"}));
+    EXPECT_EQ(Notices(w), (std::vector<std::string>{"zone Enter ball", "thrower Enter ball",
+                                                    "after Enter ball", "zone2 Enter ball"}));
     EXPECT_TRUE(w.Logged("error: thrown in a handler (TriggerLog.OnTriggerEnter on zone)"));
     Step();
     EXPECT_EQ(w.CountLogged("victim Stay ball"), 0);

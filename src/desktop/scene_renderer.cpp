@@ -2,8 +2,8 @@
 //
 // One mesh per shape kind lives in a shared vertex buffer; each frame the active shapes become
 // instances (position, rotation, size, colour, glow and the four lights that matter most to that
-// object), culled against the view and drawn with one call per kind. See-through shapes follow,
-// far to near. Lighting is per pixel in linear space, with the scene's colours read as sRGB of
+// object), culled against the view and the fog and drawn with one call per kind, near to far.
+// See-through shapes follow, far to near. Lighting is per pixel in linear space, with the scene's colours read as sRGB of
 // gamma 2 (squares and square roots: close to the real curve, and cheap on a software renderer).
 
 #include "desktop/scene_renderer.h"
@@ -25,7 +25,9 @@ namespace dh {
 namespace {
 
 constexpr int kMaxLights = 32;      // point and spot lights in one frame
-constexpr int kLightsPerObject = 3;  // besides the torch and the sun
+// Besides the torch and the sun: the strongest is reckoned at every pixel, the others (weaker or
+// farther) at the corners, where a software renderer spends far less.
+constexpr int kLightsPerObject = 4;
 constexpr float kPi = 3.14159265358979f;
 
 const char* const kShapeVertex = R"(#version 330 core
@@ -43,14 +45,28 @@ uniform vec3 u_ambient;  // linear
 uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
 uniform float u_fogDensity;
+uniform vec4 u_lightPos[32];
+uniform vec4 u_lightColor[32];
+uniform vec4 u_lightDir[32];
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
-out vec3 v_flatLight;  // ambient and sun: exact per vertex on flat faces, and smooth on round ones
+out vec3 v_flatLight;  // ambient, sun and the object's lesser lights, reckoned at the corners
 out float v_glow;
 out float v_fog;       // share of the surface's own colour that the fog lets through
 flat out ivec4 v_lights;
 vec3 rotate(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }
+vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n, vec3 world) {
+    vec3 L = pos.xyz - world;
+    float d2 = dot(L, L);
+    float x2 = d2 * pos.w;
+    if (x2 >= 1.0) return vec3(0.0);
+    L *= inversesqrt(max(d2, 1e-8));
+    float a = 1.0 - x2;
+    float att = a * a / (1.0 + 8.0 * x2);
+    float cone = color.w > -1.5 ? clamp((dot(-L, dir.xyz) - color.w) * dir.w, 0.0, 1.0) : 1.0;
+    return color.rgb * (max(dot(n, L), 0.0) * att * cone);
+}
 void main() {
     vec3 local = a_pos * i_scaleGlow.xyz + vec3(0.0, a_side * i_posShift.w, 0.0);
     v_world = i_posShift.xyz + rotate(i_rot, local);
@@ -58,7 +74,13 @@ void main() {
     v_color = vec4(i_color.rgb * i_color.rgb, i_color.a);  // sRGB to linear, near enough
     v_glow = i_scaleGlow.w;
     v_lights = ivec4(i_lights + 0.5) - 1;
-    v_flatLight = u_ambient + u_sunColor * max(dot(normalize(v_normal), -u_sunDir), 0.0);
+    vec3 n = normalize(v_normal);
+    v_flatLight = u_ambient + u_sunColor * max(dot(n, -u_sunDir), 0.0);
+    for (int k = 1; k < 4; ++k) {
+        int i = v_lights[k];
+        if (i < 0) break;
+        v_flatLight += shine(u_lightPos[i], u_lightColor[i], u_lightDir[i], n, v_world);
+    }
     float fd = u_fogDensity * length(v_world - u_camPos);
     v_fog = mix(exp(-fd * fd), 1.0, clamp(v_glow, 0.0, 1.0) * 0.7);
     gl_Position = u_viewProj * vec4(v_world, 1.0);
@@ -83,8 +105,8 @@ uniform vec4 u_lightPos[32];
 uniform vec4 u_lightColor[32];
 uniform vec4 u_lightDir[32];
 out vec4 o_color;
-vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n) {
-    vec3 L = pos.xyz - v_world;
+vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n, vec3 world) {
+    vec3 L = pos.xyz - world;
     float d2 = dot(L, L);
     float x2 = d2 * pos.w;
     if (x2 >= 1.0) return vec3(0.0);
@@ -98,12 +120,9 @@ void main() {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
     vec3 base = v_color.rgb;
-    vec3 light = v_flatLight + shine(u_torch[0], u_torch[1], u_torch[2], n);
-    for (int k = 0; k < 3; ++k) {
-        int i = v_lights[k];
-        if (i < 0) break;
-        light += shine(u_lightPos[i], u_lightColor[i], u_lightDir[i], n);
-    }
+    vec3 light = v_flatLight + shine(u_torch[0], u_torch[1], u_torch[2], n, v_world);
+    int i = v_lights.x;
+    if (i >= 0) light += shine(u_lightPos[i], u_lightColor[i], u_lightDir[i], n, v_world);
     vec3 col = mix(base * light, base, clamp(v_glow, 0.0, 1.0));
     col = mix(u_fogColor, col, clamp(v_fog, 0.0, 1.0));
     o_color = vec4(sqrt(max(col, vec3(0.0))), v_color.a);  // back to sRGB with the same gamma of 2
@@ -228,15 +247,20 @@ Mesh CylinderMesh(int segments) {
     return m;
 }
 
+// A grid rather than two triangles: fog is reckoned at the corners, and a floor can be large.
 Mesh PlaneMesh() {
     Mesh m;
+    constexpr int kCells = 16;
     const Vec3 n{0, 1, 0};
-    m.Add({-0.5f, 0, -0.5f}, n);
-    m.Add({0.5f, 0, -0.5f}, n);
-    m.Add({0.5f, 0, 0.5f}, n);
-    m.Add({-0.5f, 0, 0.5f}, n);
-    m.Tri(0, 1, 2);
-    m.Tri(0, 2, 3);
+    for (int z = 0; z <= kCells; ++z)
+        for (int x = 0; x <= kCells; ++x)
+            m.Add({static_cast<float>(x) / kCells - 0.5f, 0, static_cast<float>(z) / kCells - 0.5f}, n);
+    for (uint32_t z = 0; z < kCells; ++z)
+        for (uint32_t x = 0; x < kCells; ++x) {
+            const uint32_t a = z * (kCells + 1) + x, b = a + 1, c = a + kCells + 1, d = c + 1;
+            m.Tri(a, b, d);
+            m.Tri(a, d, c);
+        }
     return m;
 }
 
@@ -538,8 +562,11 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
 
     for (auto& list : m.opaque) list.clear();
     m.seeThrough.clear();
+    // Past this distance the fog hides a surface completely (under half a step of 8-bit colour).
+    const float fogged = air.fogDensity > 0.0f ? std::sqrt(std::log(512.0f)) / air.fogDensity : 1e30f;
     for (const ShapeItem& s : m.shapes) {
         if (!SphereVisible(planes, s.centre, s.radius)) continue;
+        if (s.shape->emissive <= 0.0f && glm::length(s.centre - eye) - s.radius > fogged) continue;
         ++stats_.drawn;
         const Shape& sh = *s.shape;
         Instance in{};

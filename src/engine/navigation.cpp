@@ -382,14 +382,21 @@ void Navigation::Sync() {
         Rebuild();
         return;
     }
-    std::vector<NavSource> now;
-    if (!RefreshSources(built_, &now)) {
+    if (engine_.lastSerial() != collectedSerial_) {
+        // Objects or components were made since the colliders were read: one may be a collider.
+        collectedSerial_ = engine_.lastSerial();
+        if (!AdoptSources(built_, CollectSources(engine_))) {
+            Rebuild();
+            return;
+        }
+    }
+    if (!RefreshSources(built_, &now_)) {
         Rebuild();  // a collider was destroyed: read the scene again
         return;
     }
-    switch (CompareSources(built_, now)) {
+    switch (CompareSources(built_, now_)) {
         case SourceChange::None:
-            seen_ = std::move(now);
+            std::swap(seen_, now_);
             return;
         case SourceChange::Switched:
             Rebuild();  // something was switched on or off: take it in at once
@@ -397,16 +404,17 @@ void Navigation::Sync() {
         case SourceChange::Moved:
             // Moving static colliders (a door swinging) are taken in once they stand still, so a
             // motion costs one build, not one a frame.
-            if (CompareSources(seen_, now) == SourceChange::None)
+            if (CompareSources(seen_, now_) == SourceChange::None)
                 Rebuild();
             else
-                seen_ = std::move(now);
+                std::swap(seen_, now_);
             return;
     }
 }
 
 void Navigation::Rebuild() {
     dirty_ = false;
+    collectedSerial_ = engine_.lastSerial();
     built_ = CollectSources(engine_);
     seen_ = built_;
     NavBuildSettings settings;

@@ -108,6 +108,22 @@ bool RefreshSources(const std::vector<NavSource>& known, std::vector<NavSource>*
     return true;
 }
 
+bool AdoptSources(std::vector<NavSource>& built, std::vector<NavSource> all) {
+    std::size_t k = 0;
+    for (NavSource& s : all) {
+        if (s.role == NavRole::None) continue;
+        while (k < built.size() && built[k].role == NavRole::None) ++k;
+        if (k == built.size() || built[k].collider != s.collider || built[k].role != s.role) return false;
+        s.version = built[k].version;
+        s.shape = built[k].shape;
+        ++k;
+    }
+    while (k < built.size() && built[k].role == NavRole::None) ++k;
+    if (k != built.size()) return false;
+    built = std::move(all);
+    return true;
+}
+
 SourceChange CompareSources(const std::vector<NavSource>& before, const std::vector<NavSource>& now) {
     if (before.size() != now.size()) return SourceChange::Switched;
     SourceChange change = SourceChange::None;

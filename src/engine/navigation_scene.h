@@ -30,6 +30,12 @@ std::vector<NavSource> CollectSources(Engine& engine);
 // The same colliders as they stand now; false when one of them has been destroyed.
 bool RefreshSources(const std::vector<NavSource>& known, std::vector<NavSource>* now);
 
+// After objects or components were made: takes the scene's colliders now (`all`, as
+// CollectSources reads them) as the known list, keeping what `built` recorded of the ones that
+// take part. False, and `built` unchanged, when the colliders that take part are not the same ones
+// in the same roles (a new static collider is there): the mesh must be built again.
+bool AdoptSources(std::vector<NavSource>& built, std::vector<NavSource> all);
+
 enum class SourceChange { None, Moved, Switched };
 // Switched: a collider came or went, or changed its role; Moved: only placements changed.
 SourceChange CompareSources(const std::vector<NavSource>& before, const std::vector<NavSource>& now);

@@ -39,21 +39,25 @@ constexpr float kMinExtent = 1e-4f;  // Bullet needs shapes with some volume, me
 struct Body {
     Collider* collider = nullptr;
     GameObject* object = nullptr;
-    uint64_t id = 0;         // never reused: a collider that leaves and comes back is a new body
-    std::size_t index = 0;   // in BulletPhysics::bodies_
+    uint64_t id = 0;        // never reused: a collider that leaves and comes back is a new body
+    std::size_t index = 0;  // in BulletPhysics::bodies_
     ColliderShape shape;
     bool isTrigger = false;
     bool isKinematic = false;
-    uint64_t version = 0;    // of the object's transform when last placed
+    uint64_t version = 0;                        // of the object's transform when last placed
     std::unique_ptr<btCollisionShape> rayShape;  // in the world: what rays and sweeps meet
     btCollisionObject rayObject;
-    std::unique_ptr<btConvexShape> boxVolume;    // boxes: the volume overlap tests use
+    std::unique_ptr<btConvexShape> boxVolume;  // boxes: the volume overlap tests use
     btCollisionObject boxObject;
     btCollisionObject& volume() { return boxVolume ? boxObject : rayObject; }
 };
 
-Body& BodyOf(const btCollisionObject* o) { return *static_cast<Body*>(o->getUserPointer()); }
-Body& BodyOf(const btBroadphaseProxy* p) { return BodyOf(static_cast<const btCollisionObject*>(p->m_clientObject)); }
+Body& BodyOf(const btCollisionObject* o) {
+    return *static_cast<Body*>(o->getUserPointer());
+}
+Body& BodyOf(const btBroadphaseProxy* p) {
+    return BodyOf(static_cast<const btCollisionObject*>(p->m_clientObject));
+}
 
 bool Doomed(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
@@ -62,7 +66,9 @@ bool Doomed(const GameObject& o) {
 }
 
 // In the world: active in the hierarchy, enabled, and neither it nor its object on the way out.
-bool Eligible(const Collider& c) { return c.isActiveAndEnabled() && !c.destroyed() && !Doomed(c.gameObject()); }
+bool Eligible(const Collider& c) {
+    return c.isActiveAndEnabled() && !c.destroyed() && !Doomed(c.gameObject());
+}
 
 // The rotation that turns the y axis onto `axis` (unit length).
 btQuaternion FromYTo(const btVector3& axis) {
@@ -173,7 +179,10 @@ void CollectEligible(const GameObject& o, std::vector<Collider*>& out) {
 class BulletPhysics final : public PhysicsSystem {
 public:
     explicit BulletPhysics(Engine& engine)
-        : engine_(engine), config_(SmallPools()), dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &config_) {
+        : engine_(engine),
+          config_(SmallPools()),
+          dispatcher_(&config_),
+          world_(&dispatcher_, &broadphase_, &config_) {
         world_.getDispatchInfo().m_deterministicOverlappingPairs = true;
         BuildUnitCube();
     }
@@ -261,7 +270,8 @@ public:
 
     // ---- queries ----
 
-    std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask) override {
+    std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                      uint32_t layerMask) override {
         SyncFresh();
         const float length = glm::length(direction);
         if (!(length > 0.0f) || !std::isfinite(length) || !(maxDistance > 0.0f)) return std::nullopt;
@@ -272,7 +282,8 @@ public:
         world_.rayTest(from, to, cb);
         if (!cb.hasHit()) return std::nullopt;
         const float distance = cb.m_closestHitFraction * reach;
-        return HitOn(BodyOf(cb.m_collisionObject), origin + dir * distance, FromBt(cb.m_hitNormalWorld), distance);
+        return HitOn(BodyOf(cb.m_collisionObject), origin + dir * distance, FromBt(cb.m_hitNormalWorld),
+                     distance);
     }
 
     bool OverlapCapsule(Vec3 a, Vec3 b, float radius, uint32_t layerMask, const GameObject* ignore) override {
@@ -349,7 +360,8 @@ private:
         btVector3 v[8];
         for (int i = 0; i < 8; ++i) v[i] = btVector3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
         // Counter-clockwise seen from outside, so that back faces are the inner ones.
-        constexpr int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        constexpr int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         for (const auto& f : kFaces) {
             unitCubeMesh_.addTriangle(v[f[0]], v[f[1]], v[f[2]]);
             unitCubeMesh_.addTriangle(v[f[0]], v[f[2]], v[f[3]]);
@@ -493,7 +505,11 @@ private:
     static std::vector<Notice> Compare(const std::vector<Contact>& before, const std::vector<Contact>& now) {
         std::vector<Notice> out;
         for (const Contact& c : now)
-            out.push_back({c, std::binary_search(before.begin(), before.end(), c) ? NoticeKind::Stay : NoticeKind::Enter, {}, {}});
+            out.push_back(
+                {c,
+                 std::binary_search(before.begin(), before.end(), c) ? NoticeKind::Stay : NoticeKind::Enter,
+                 {},
+                 {}});
         for (const Contact& c : before)
             if (!std::binary_search(now.begin(), now.end(), c)) out.push_back({c, NoticeKind::Exit, {}, {}});
         return out;
@@ -567,7 +583,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PhysicsSystem> MakeBulletPhysics(Engine& engine) { return std::make_unique<BulletPhysics>(engine); }
+std::unique_ptr<PhysicsSystem> MakeBulletPhysics(Engine& engine) {
+    return std::make_unique<BulletPhysics>(engine);
+}
 
 std::optional<float> RawBulletRayFraction(PhysicsSystem& physics, Vec3 from, Vec3 to) {
     auto& bullet = dynamic_cast<BulletPhysics&>(physics);

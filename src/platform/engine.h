@@ -155,6 +155,8 @@ public:
     void CancelInvokeFor(const Component& c, std::string_view op);
     bool InvokingFor(const Component& c, std::string_view op) const;
     uint64_t NextSerial() { return ++serial_; }
+    // The serial of the newest object or component (navigation notices new colliders by it).
+    uint64_t lastSerial() const { return serial_; }
     std::unique_ptr<GameObject> TakeRoot(GameObject& root);
     void AdoptRoot(std::unique_ptr<GameObject> root, bool persistent);
     void OnChildCreated(GameObject& child);
@@ -268,12 +270,13 @@ public:
     // (non-trigger) collider of `layerMask`; colliders of `ignore` do not count.
     virtual bool OverlapCapsule(Vec3 a, Vec3 b, float radius, uint32_t layerMask = kDefaultRaycastLayers,
                                 const GameObject* ignore = nullptr) = 0;
-    // The first solid collider that the capsule meets when moved by `direction` (unit length
-    // not required) for up to `maxDistance`; one it touches at the start is a hit at distance 0.
+    // The first solid collider that the capsule meets when moved along `direction` (any length
+    // but zero) for up to `maxDistance` metres. One it already touches or presses into blocks at
+    // distance 0 when the move leads into it, and not when the move leads away.
     virtual std::optional<RaycastHit> SweepCapsule(Vec3 a, Vec3 b, float radius, Vec3 direction, float maxDistance,
                                                    uint32_t layerMask = kDefaultRaycastLayers,
                                                    const GameObject* ignore = nullptr) = 0;
-    // Reads every collider's placement now instead of at the next step.
+    // Reads every collider's fields and placement now instead of at the next step.
     virtual void SyncTransforms() = 0;
 
     // ---- physics-driven moves ----

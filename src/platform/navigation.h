@@ -167,8 +167,10 @@ private:
     bool dirty_ = true;
     bool manual_ = false;
     uint64_t syncedFrame_ = UINT64_MAX;
+    uint64_t collectedSerial_ = 0;  // the engine's newest serial when the colliders were read
     std::vector<NavSource> built_;  // the colliders the mesh was built from
     std::vector<NavSource> seen_;   // the same as they stood at the last check
+    std::vector<NavSource> now_;    // the same as they stand now (kept for its capacity)
     struct CacheEntry;
     std::vector<CacheEntry> cache_;
 };

@@ -7,6 +7,13 @@
 // in the physics world while its object is active in the hierarchy, the collider is enabled and
 // neither is being destroyed; leaving the world (for any of these reasons) ends its trigger
 // contacts without any notice.
+//
+// Trigger notices come from the fixed physics steps (scaled time: none while time is frozen). A
+// trigger and a collider of another object make a contact while they overlap and at least one of
+// the two is kinematic; two triggers that meet both hear. OnTriggerEnter comes in the first step
+// of a contact, OnTriggerStay in each later one, OnTriggerExit in the first step without it, each
+// to every component of the trigger's object with the other collider as argument, in scene order
+// of the trigger, then of the other. A collider that comes back into the world enters anew.
 
 #include <cstdint>
 #include <limits>
@@ -95,12 +102,12 @@ public:
 // frame (destruction takes effect there).
 struct RaycastHit {
     Collider* collider = nullptr;
-    GameObject* object = nullptr;  // the collider's object
-    std::string tag;               // that object's tag
+    GameObject* object = nullptr;        // the collider's object
+    std::string tag;                     // that object's tag
     Transform* bodyTransform = nullptr;  // the transform of the body the collider belongs to
-    Vec3 point{0.0f};   // world space
-    Vec3 normal{0.0f};  // unit length, facing the ray
-    float distance = 0.0f;  // from the origin along the direction, metres
+    Vec3 point{0.0f};                    // world space
+    Vec3 normal{0.0f};                   // unit length, facing the ray
+    float distance = 0.0f;               // from the origin along the direction, metres
 };
 
 }  // namespace dh
