@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/navigation_raw.h"
+#include "platform/engine.h"
 #include "platform/navigation.h"
+#include "platform/physics.h"
 #include "platform/services.h"
 
 namespace dh {
@@ -156,6 +158,37 @@ void BM_CalculatePath_Detour(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CalculatePath_Detour);
+
+// The per-frame check of the scene's colliders, in a gameplay-sized scene: 15 level roots of 200
+// box colliders each, one root active, one agent standing on it. Figures are per frame, the
+// engine's own frame work included, next to the same frame with no agent.
+void BM_FrameWithColliderCheck(benchmark::State& state) {
+    const bool withAgent = state.range(0) != 0;
+    Engine e;
+    e.SetPhysics(nullptr);
+    for (int level = 0; level < 15; ++level) {
+        GameObject& root = e.CreateObject("Level" + std::to_string(level));
+        root.SetActive(level == 0);
+        GameObject& floor = root.CreateChild("Floor");
+        auto& ground = floor.AddComponent<BoxCollider>();
+        ground.size = {60.0f, 0.2f, 60.0f};
+        ground.walkable = true;
+        floor.transform().SetLocalPosition({0.0f, -0.1f, 0.0f});
+        for (int i = 1; i < 200; ++i) {
+            GameObject& crate = root.CreateChild("Crate" + std::to_string(i));
+            crate.transform().SetLocalPosition({-28.0f + (i % 14) * 4.0f, 0.5f, -28.0f + (i / 14) * 4.0f});
+            crate.AddComponent<BoxCollider>();
+        }
+    }
+    GameObject& bear = e.CreateObject("Bear");
+    bear.transform().SetPosition({1.0f, 0.0f, 1.0f});
+    if (withAgent) bear.AddComponent<NavMeshAgent>();
+    e.Frame(1.0 / 60.0);  // builds the mesh
+    for (auto _ : state) e.Frame(1.0 / 60.0);
+    state.counters["colliders"] = 15 * 200;
+}
+// Argument 0: the same frame without an agent (nothing asks for the mesh), the engine's floor.
+BENCHMARK(BM_FrameWithColliderCheck)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace dh

@@ -1,7 +1,9 @@
 // The mediation manager and both adapters over the stand-in networks: start-up, the waterfalls,
 // RemoveAds, banners, app-open expiry, repeated shows and the notices' way to the main thread.
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ads_fixture.h"
@@ -390,17 +392,23 @@ TEST(AdNotices, ClosedAndRewardNoticesFromTheNetworkThreadAreActedOnInTheNextFra
         w.Set("A.rewarded.0", "length", "1");
     });
     a.Ready();
-    const std::string rewardA =
-        "error: field MainGameManager.instance is not assigned (NetAMonetization.HandleUserEarnedReward)";
-    const std::string rewardB =
-        "error: field MainGameManager.instance is not assigned (NetBMonetization.OnNetBShowComplete)";
+    // The slot was filled and emptied by earlier worlds or never: either way the line names it.
+    auto reached = [&](const std::string& handler) {
+        int n = 0;
+        for (const auto& line : a.w.log())
+            if (line.find("MainGameManager.instance") != std::string::npos && line.find("(" + handler + ")") != std::string::npos)
+                ++n;
+        return n;
+    };
+    const std::string rewardA = "NetAMonetization.HandleUserEarnedReward";
+    const std::string rewardB = "NetBMonetization.OnNetBShowComplete";
 
     a.mgr->ShowRewarded();
     ASSERT_TRUE(a.Until([&] { return !a.overlay().showing; }, 2));  // it ran its length in this frame
-    EXPECT_FALSE(a.w.Logged(rewardA));
+    EXPECT_EQ(reached(rewardA), 0);
     EXPECT_EQ(a.F("A.rewarded.0").requests, 1);
     a.Frames(1);
-    EXPECT_EQ(a.w.CountLogged(rewardA), 1);
+    EXPECT_EQ(reached(rewardA), 1);
     EXPECT_EQ(a.F("A.rewarded.0").requests, 2);  // the close reloaded it, in the same frame
 
     // Closed by the button before its end: no reward from the first network, and the second
@@ -410,15 +418,15 @@ TEST(AdNotices, ClosedAndRewardNoticesFromTheNetworkThreadAreActedOnInTheNextFra
     ASSERT_EQ(a.overlay().unit, "A.rewarded.0");
     a.ads().CloseOverlay();
     a.Frames(1);
-    EXPECT_EQ(a.w.CountLogged(rewardA), 1);
+    EXPECT_EQ(reached(rewardA), 1);
     EXPECT_EQ(a.F("A.rewarded.0").requests, 3);
     a.data->PR1 = 0;
     a.mgr->ShowRewarded();
     ASSERT_EQ(a.overlay().unit, "B.rewarded");
     a.ads().CloseOverlay();
-    EXPECT_FALSE(a.w.Logged(rewardB));
+    EXPECT_EQ(reached(rewardB), 0);
     a.Frames(1);
-    EXPECT_EQ(a.w.CountLogged(rewardB), 1);
+    EXPECT_EQ(reached(rewardB), 1);
 }
 
 TEST(AdShows, AFullScreenAdPausesGameAudioAndLeavesTheGamesOwnPauseAlone) {
@@ -454,6 +462,60 @@ TEST(AdShows, ANetworkThatNeverStartsChangesNothingThePlayerSees) {
     a.Frames(2);
     EXPECT_FALSE(a.overlay().showing);
     for (const AdBannerRect& r : a.ads().banners()) EXPECT_FALSE(r.loaded);
+    EXPECT_FALSE(a.w.LoggedContaining("error:"));
+}
+
+}  // namespace
+}  // namespace dh
+
+namespace dh {
+namespace {
+
+// The networks in wall-clock time, as in the window: their threads answer while the game's frames
+// run, not inside a frame's wait. Every flow of the manager once; the thread-sanitizer build of
+// this test is what would see a notice touching game state off the main thread.
+TEST(AdThreads, WithTheNetworksAnsweringInWallClockTimeEveryFlowStillReachesTheGameOnItsThread) {
+    AdWorld a([](AdWorld& w) {
+        w.ads().SetRealTime(true);
+        for (const char* net : {"A", "B"}) w.Set(net, "latency", "0.002");
+        for (const char* unit : {"A.interstitial.0", "A.rewarded.0", "A.banner.1", "A.bigbanner.2", "A.appopen",
+                                 "B.interstitial", "B.rewarded"})
+            w.Set(unit, "latency", "0.002");
+        MonetizationData& d = *w.data;
+        d.PI1 = 0, d.PI2 = 1;
+        d.PR1 = 1;
+        d.RewardedVideo = d.AppOpen = true;
+    });
+    MonetizationManager& m = *a.mgr;
+    // Frames as fast as they come; each waits a little so the networks get a word in.
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            a.Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([&] {
+        return m.NetBAdsInitialized && m.netB->isInterstitialReady && m.UltraHigh->InterstitialLoaded &&
+               m.UltraHigh->RewardedLoaded && m.AppOpen->appopenAd && m.MinNumberBannerList == 1 &&
+               m.MinNumberBigBannerList == 2;
+    }));
+    m.ShowInterstitial(true);
+    EXPECT_EQ(a.overlay().unit, "B.interstitial");
+    a.ads().CloseOverlay();
+    m.ShowInterstitial(true);
+    EXPECT_EQ(a.overlay().unit, "A.interstitial.0");
+    a.ads().CloseOverlay();
+    EXPECT_TRUE(until([&] { return m.UltraHigh->InterstitialLoaded; }));
+    m.ShowRewarded();
+    EXPECT_EQ(a.overlay().unit, "A.rewarded.0");
+    EXPECT_TRUE(until([&] { return !a.overlay().showing; }));  // runs its length, pays out
+    EXPECT_TRUE(until([&] { return m.UltraHigh->RewardedLoaded; }));
+    ApplyFocus(a.w.engine(), false);
+    ApplyFocus(a.w.engine(), true);
+    EXPECT_TRUE(until([&] { return m.AppOpen->AppOpenShowingAd; }));
+    a.ads().CloseOverlay();
+    EXPECT_TRUE(until([&] { return !m.AppOpen->AppOpenShowingAd && m.AppOpen->appopenAd; }));
     EXPECT_FALSE(a.w.LoggedContaining("error:"));
 }
 

@@ -54,10 +54,18 @@ ad close
 expect no ad showing
 frames 1
 expect ads A.interstitial.0 requests 2
-ads set A.interstitial.0 fill 0
-ads set A.interstitial.0 latency 2
 wait 0.5
-expect ads A.interstitial.0 fills 1
+expect ads A.interstitial.0 fills 2
+ads set A.interstitial.0 fill 0
+ads set A.interstitial.0 latency 1
+invoke Ads MonetizationManager.ShowInterstitial true
+frames 1
+ad close
+wait 0.5
+expect ads A.interstitial.0 failures 0
+wait 0.6
+expect ads A.interstitial.0 failures 1
+expect field Ads MonetizationManager.UltraHigh.InterstitialLoaded false
 focus lost
 focus gained
 frames 2

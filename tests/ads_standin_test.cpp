@@ -18,8 +18,13 @@ using test::UnitId;
 using test::World;
 using test::WriteTempFile;
 
-// A world whose stand-ins run the test's settings.
-void UseTestUnits(World& w) { w->ads().LoadSettingsFile(WriteTempFile("standin_units.json", test::TestAdsJson())); }
+// A world whose stand-ins run the test's settings, the first network initialised (it serves no
+// load before).
+void UseTestUnits(World& w) {
+    w->ads().LoadSettingsFile(WriteTempFile("standin_units.json", test::TestAdsJson()));
+    w->ads().netA().Initialize([](const NetAInitStatus&) {});
+    w.Seconds(0.2);
+}
 
 TEST(AdStandIns, NoticesRunOnTheNetworkThreadAtTheirFrameAndReachTheGameThroughTheQueue) {
     World w;
@@ -38,14 +43,15 @@ TEST(AdStandIns, NoticesRunOnTheNetworkThreadAtTheirFrameAndReachTheGameThroughT
             ranAtFrame.push_back(w->time().frameCount);
         });
     });
+    const uint64_t asked = w->time().frameCount;
     ad->LoadAd(AdRequest{});
-    // Requested before the first frame (time 0): due at 0.5 s, the 30th frame of 1/60 s.
+    // Due 0.5 s after the frame it was asked in: 30 frames of 1/60 s later.
     w.Frames(29);
     EXPECT_TRUE(ranAtFrame.empty());
     EXPECT_EQ(ads.Figures("A.interstitial.0").fills, 0);
     w.Frames(1);
     EXPECT_TRUE(heardOnWorker);
-    EXPECT_EQ(ranAtFrame, (std::vector<uint64_t>{30}));
+    EXPECT_EQ(ranAtFrame, (std::vector<uint64_t>{asked + 30}));
     EXPECT_EQ(ads.mainThread().pending(), 0u);
 }
 
@@ -56,13 +62,13 @@ TEST(AdStandIns, AWorkerRunsEverythingDueByTheTickInOrderAndNothingLater) {
     worker.After(0.1, [&] { ran.push_back(1); });
     worker.After(0.1, [&] {
         ran.push_back(2);
-        worker.After(0.0, [&] { ran.push_back(22); });  // due now: still this tick
+        worker.After(0.0, [&] { ran.push_back(22); });  // due at the tick's time: still this tick, last
     });
     worker.After(1.0, [&] { ran.push_back(9); });
     worker.Tick(0.05);
     EXPECT_TRUE(ran.empty());
     worker.Tick(0.3);
-    EXPECT_EQ(ran, (std::vector<int>{1, 2, 22, 3}));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 22}));
     EXPECT_EQ(worker.pending(), 1u);
     worker.Stop();
     EXPECT_EQ(worker.pending(), 0u);
@@ -175,17 +181,23 @@ TEST(AdStandIns, TheShippedSettingsLoadAndNameTheManagersUnits) {
 
 TEST(AdStandIns, InWallClockModeTheNetworkAnswersWithoutAFrame) {
     World w;
-    UseTestUnits(w);
     AdServices& ads = w->ads();
+    ads.LoadSettingsFile(WriteTempFile("wall_units.json", test::TestAdsJson()));
     ads.SetRealTime(true);
+    ads.Set("A", "latency", "0");
     ads.Set("A.banner.0", "latency", "0");
-    std::atomic<bool> loaded{false};
+    std::atomic<bool> ready{false}, loaded{false};
+    ads.netA().Initialize([&](const NetAInitStatus& s) { ready = s.ready; });
+    // No frame runs: only the network's own thread can deliver these.
+    auto waitFor = [](std::atomic<bool>& flag) {
+        for (int i = 0; i < 1000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return flag.load();
+    };
+    ASSERT_TRUE(waitFor(ready));
     auto view = ads.netA().CreateBannerView(UnitId("A.banner.0"), {320, 50}, AdPosition::Bottom);
     view->OnAdLoaded([&] { loaded = true; });
     view->LoadAd({});
-    // No frame runs: only the network's own thread can deliver this.
-    for (int i = 0; i < 1000 && !loaded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(waitFor(loaded));
 }
 
 TEST(AdStandIns, RemoteFetchAnswersItsSubscribersWithTheAppValues) {

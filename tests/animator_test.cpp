@@ -1,5 +1,7 @@
 // Animation controllers: parameters, clip choice, events in scaled time and keyframed children.
 
+#include "platform/animator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "app/script_parse.h"
 #include "engine/scene_loader.h"
 #include "fixture.h"
-#include "platform/animator.h"
 #include "platform/engine.h"
 
 namespace dh {
@@ -171,7 +172,8 @@ TEST(Animator, EventsFireAtTheirTimesInScaledTime) {
         EXPECT_EQ(w.CountLogged("Bear off @0.80"), 1) << "scale " << scale;
         // On comes before off although the designer wrote them the other way round.
         const auto& log = w.log();
-        EXPECT_LT(std::find(log.begin(), log.end(), "Bear on @0.30"), std::find(log.begin(), log.end(), "Bear off @0.80"));
+        EXPECT_LT(std::find(log.begin(), log.end(), "Bear on @0.30"),
+                  std::find(log.begin(), log.end(), "Bear off @0.80"));
     }
 }
 
@@ -231,7 +233,8 @@ TEST(Animator, EventOnATargetObjectAndAFailingEventKeepTheOthers) {
     a.SetTrigger("Attack");
     w.Frames(5, 0.1);
     EXPECT_TRUE(w.Logged("AttackPoint on @0.20"));
-    EXPECT_TRUE(w.Logged("error: object Bear has no AnimEventProbe (Animator.event TurnOffAttackPoint on Bear)"));
+    EXPECT_TRUE(
+        w.Logged("error: object Bear has no AnimEventProbe (Animator.event TurnOffAttackPoint on Bear)"));
 }
 
 TEST(Animator, KeyframedChildMovesOverTheClipAndHoldsItsLastPose) {
@@ -269,7 +272,10 @@ TEST(Animator, KeyframedChildMovesOverTheClipAndHoldsItsLastPose) {
     EXPECT_NEAR(EulerDegreesFromQuat(leaf.transform().localRotation()).y, 45.0f, 1e-3f);
     EXPECT_NEAR(leaf.transform().position().y, 0.5f, 1e-5f);
     EXPECT_NEAR(glm::dot(leaf.transform().forward(), Vec3(1, 0, 0)), std::cos(glm::radians(45.0f)), 1e-4f);
+    EXPECT_TRUE(a.playing());
     w.Frames(6, 0.25);  // past the end: held open
+    EXPECT_EQ(a.currentClip(), "Open");
+    EXPECT_FALSE(a.playing());
     EXPECT_NEAR(EulerDegreesFromQuat(leaf.transform().localRotation()).y, 90.0f, 1e-3f);
     EXPECT_NEAR(leaf.transform().position().y, 1.0f, 1e-5f);
     a.SetBool("DoorOpen", false);
@@ -329,9 +335,10 @@ TEST(Animator, SceneChecksRefuseBadClips) {
     a.OnValidate(problems);
     std::string all;
     for (const auto& p : problems) all += p + "\n";
-    for (const char* part : {"declared twice", "no parameter \"run\"", "length must be above 0", "lies outside the clip",
-                             "no component class \"NoSuchClass\"", "has no operation \"Jump\"",
-                             "takes 1 argument(s), given 0", "a track has no target"})
+    for (const char* part :
+         {"declared twice", "no parameter \"run\"", "length must be above 0", "lies outside the clip",
+          "no component class \"NoSuchClass\"", "has no operation \"Jump\"", "takes 1 argument(s), given 0",
+          "a track has no target"})
         EXPECT_NE(all.find(part), std::string::npos) << part << " in:\n" << all;
 
     // In a scene file the first problem refuses the file.

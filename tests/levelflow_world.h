@@ -17,7 +17,9 @@
 #include "levelflow/Preferences.h"
 #include "levelflow/ScoreScript.h"
 #include "monetization/MainGameManager.h"
+#include "platform/animator.h"
 #include "platform/engine.h"
+#include "platform/navigation.h"
 #include "platform/ui.h"
 
 namespace dh::test {
@@ -188,6 +190,9 @@ inline Gameplay BuildGameplay(GameObject& root, int levels = 15) {
     g.coins->textScore3 = g.texts[3];
 
     GameObject& bearObj = Child(root, "Villain");
+    // The villain takes its agent and animator from its own object at its first phase.
+    bearObj.AddComponent<NavMeshAgent>();
+    bearObj.AddComponent<Animator>().parameters = {{"walk"}, {"run"}, {"Attack", AnimParamKind::Trigger}};
     g.bear = &bearObj.AddComponent<BearController>();
     g.cage = &Child(bearObj, "CagePlayer", false);
     g.fridge = &Child(bearObj, "Fridge");

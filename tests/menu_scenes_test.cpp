@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/scene_loader.h"
+#include "engine/ui_layout.h"
 #include "frontend/CarSelection.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenuUI.h"
@@ -75,14 +76,34 @@ protected:
         if (!o) throw std::runtime_error("no object " + path);
         return *o;
     }
-    // A touch on a button: it lands at the start of the next frame, as the window's touches do.
+    // A touch at the centre of a button, found as the window finds it (what is drawn in front of
+    // it takes the touch), landing at the start of the next frame as the window's touches do.
     bool Touch(const std::string& path) {
         Button* b = At(path).GetComponent<Button>();
         if (!b) throw std::runtime_error("no button at " + path);
+        const Vec2 centre{b->rect.x + b->rect.w / 2, b->rect.y + b->rect.h / 2};
+        Button* hit = PressAt(CollectWidgets(w.engine()), centre).button;
+        EXPECT_EQ(hit, b) << path << " is covered";
         bool answered = false;
-        w->Queue([b, &answered] { answered = b->Press(); });
+        if (hit) w->Queue([hit, &answered] { answered = hit->Press(); });
         w.Frames(1);
         return answered;
+    }
+    // Every button on show under `front` takes a touch at its centre; every other one lies behind
+    // it and takes none (a touch never goes through a panel).
+    void ExpectInFront(const std::string& front) {
+        const auto widgets = CollectWidgets(w.engine());
+        int reachable = 0;
+        for (const Widget& x : widgets) {
+            if (x.kind != Widget::Kind::Button || !x.as<Button>().interactable) continue;
+            const std::string path = x.component->gameObject().Path();
+            const Vec2 centre{x.rect.x + x.rect.w / 2, x.rect.y + x.rect.h / 2};
+            const bool inFront = path.rfind(front + "/", 0) == 0;
+            EXPECT_EQ(PressAt(widgets, centre).button == &x.as<Button>(), inFront)
+                << path << (inFront ? " is covered" : " takes touches through " + front);
+            reachable += inFront;
+        }
+        EXPECT_GT(reachable, 0) << front;
     }
     bool Active(const std::string& path) { return At(path).activeInHierarchy(); }
     std::string TextAt(const std::string& path) { return At(path).GetComponent<Text>()->text; }
@@ -91,11 +112,13 @@ protected:
 
 TEST_F(MenuWalk, FromTheMenuThroughTheCharactersToALevel) {
     ASSERT_EQ(w->activeScene(), "MainMenu");
+    ExpectInFront("Canvas");
     const std::string cs = "Canvas/CharacterSelection/";
     EXPECT_FALSE(Active("Canvas/CharacterSelection"));
     ASSERT_TRUE(Touch("Canvas/btnCharacters"));
     EXPECT_TRUE(Active(cs + "allBikes"));
     EXPECT_EQ(TextAt(cs + "BalanceBar/totalEarning"), "100");
+    ExpectInFront("Canvas/CharacterSelection");
 
     // Character 1 costs more than the balance: the dialog, then back to the display.
     ASSERT_TRUE(Touch(cs + "allBikes/btnRight"));
@@ -115,6 +138,7 @@ TEST_F(MenuWalk, FromTheMenuThroughTheCharactersToALevel) {
     w.Seconds(2.1);
     EXPECT_FALSE(Active("Canvas/CharacterSelection"));
     EXPECT_TRUE(Active("Canvas/ReadyPanel/allHelmets"));
+    ExpectInFront("Canvas/ReadyPanel");
     ASSERT_TRUE(Touch("Canvas/ReadyPanel/allHelmets/btnChooseLevel"));
     ASSERT_EQ(w->activeScene(), "LevelSelection");
     w.Frames(1);  // its second phase
@@ -126,6 +150,7 @@ TEST_F(MenuWalk, FromTheMenuThroughTheCharactersToALevel) {
     EXPECT_FALSE(Active("Canvas/StartMission"));
     ASSERT_TRUE(Touch("Canvas/Levels/Level2"));
     EXPECT_TRUE(Active("Canvas/StartMission/Missions/Mission2"));
+    ExpectInFront("Canvas");
     EXPECT_EQ(w.record().Level(), 2);
     ASSERT_TRUE(Touch("Canvas/StartMission/btnPlay"));
     w.Frames(1);
@@ -136,6 +161,7 @@ TEST_F(MenuWalk, FromTheMenuThroughTheCharactersToALevel) {
 TEST_F(MenuWalk, TheExitPanelOpensClosesAndQuits) {
     ASSERT_TRUE(Touch("Canvas/btnExit"));
     EXPECT_TRUE(Active("Canvas/ExitPanel"));
+    ExpectInFront("Canvas/ExitPanel");
     ASSERT_TRUE(Touch("Canvas/ExitPanel/btnNo"));
     EXPECT_FALSE(Active("Canvas/ExitPanel"));
     EXPECT_FALSE(w->app().quitRequested());

@@ -37,7 +37,7 @@ std::string ReadFile(const fs::path& p) {
 
 // The game's content in a folder of the test's own. The menus need the progress record of the
 // persistent scene and a loading scene to move on to; where the content does not ship them yet,
-// stand-ins with just the record and the placement hooks take their place.
+// stand-ins take their place: the record beside the shared ad objects, and an empty loading scene.
 class MenuScripts : public ::testing::Test {
 protected:
     MenuScripts() {
@@ -46,8 +46,8 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::copy(DH_CONTENT_DIR, content(), fs::copy_options::recursive);
-        StandIn("Persistent", R"({"objects": [{"name": "Keep", "components": [
-            {"type": "Preferences"}, {"type": "MainGameManager"}]}]})");
+        StandIn("Persistent", R"({"objects": [{"name": "Keep", "components": [{"type": "Preferences"}]},
+                                              {"template": "Monetization"}]})");
         StandIn("LoadingScene", R"({"objects": []})");
     }
     ~MenuScripts() override { fs::remove_all(dir_); }

@@ -55,7 +55,8 @@ class SceneNavTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const Json scene = Json::parse(kScene);
-        w->RegisterScene("Yard", [scene](Engine& e, StagedScene& s) { BuildSceneFromJson(e, scene, "Yard.json", "", s); });
+        w->RegisterScene(
+            "Yard", [scene](Engine& e, StagedScene& s) { BuildSceneFromJson(e, scene, "Yard.json", "", s); });
         w->StartWith("Yard");
         w.Frames(1);
     }
@@ -135,14 +136,22 @@ TEST_F(SceneNavTest, DoorLeafSwingsWithItsColliderAndTheMeshFollowsOnceItStands)
     EXPECT_LT(path.Length(), 6.5f);  // straight through the doorway
 }
 
-TEST_F(SceneNavTest, AReloadTakesTheMeshFromTheCache) {
+TEST_F(SceneNavTest, AReloadKeepsTheMeshOrTakesItFromTheCache) {
     const int polygons = nav().lastBuild().polygons;
-    EXPECT_FALSE(nav().lastBuild().cached);
+    const uint64_t first = nav().generation();
     w->LoadScene("Yard");
+    w.Frames(2);
+    EXPECT_EQ(nav().generation(), first);  // the same colliders: the same mesh stays in use
+    EXPECT_TRUE(w->FindPath("Bear")->GetComponent<NavMeshAgent>()->isOnNavMesh());
+
+    w->FindPath("Barrier")->SetActive(false);  // another mesh...
+    w.Frames(1);
+    EXPECT_FALSE(nav().lastBuild().cached);
+    w->LoadScene("Yard");  // ...and back to the first, from the cache
     w.Frames(2);
     EXPECT_TRUE(nav().lastBuild().cached);
     EXPECT_EQ(nav().lastBuild().polygons, polygons);
-    EXPECT_TRUE(w->FindPath("Bear")->GetComponent<NavMeshAgent>()->isOnNavMesh());
+    EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Partial);
 }
 
 // Worlds built in code: colliders made after the first use of the mesh are taken in, and only

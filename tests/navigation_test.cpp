@@ -11,6 +11,8 @@
 //   |   |  +-----+  x, z in [-8, -4]         |
 //   |   +------------------------------------+ --> x
 
+#include "platform/navigation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +22,6 @@
 
 #include "fixture.h"
 #include "platform/engine.h"
-#include "platform/navigation.h"
 
 namespace dh {
 namespace {
@@ -45,7 +46,9 @@ NavGeometry Yard() {
     return g;
 }
 
-bool InsideBox(const Vec3& p) { return p.x > -8.0f && p.x < -4.0f && p.z > -8.0f && p.z < -4.0f; }
+bool InsideBox(const Vec3& p) {
+    return p.x > -8.0f && p.x < -4.0f && p.z > -8.0f && p.z < -4.0f;
+}
 
 // Where the segment from a to b crosses the wall's line z = 0, its x must lie in the gap.
 void ExpectClearOfWall(const Vec3& a, const Vec3& b) {
@@ -94,7 +97,8 @@ TEST_F(YardTest, PathGoesAroundTheWall) {
     ASSERT_TRUE(nav().CalculatePath(kB, kA, &path));
     EXPECT_EQ(path.status, NavPathStatus::Complete);
     ASSERT_GE(path.corners.size(), 3u);
-    for (std::size_t i = 1; i < path.corners.size(); ++i) ExpectClearOfWall(path.corners[i - 1], path.corners[i]);
+    for (std::size_t i = 1; i < path.corners.size(); ++i)
+        ExpectClearOfWall(path.corners[i - 1], path.corners[i]);
     EXPECT_NEAR(path.corners.front().x, kB.x, 0.01f);
     EXPECT_NEAR(path.corners.back().z, kA.z, 0.01f);
     // Round the wall's end, keeping the agent's radius off it: about 2 x sqrt(9.3^2 + 3^2).
@@ -314,6 +318,63 @@ TEST_F(YardTest, OffTheMeshAgentsAndDestinationsAreRefused) {
     EXPECT_TRUE(path.corners.empty());
 }
 
+// A chase through a small house of four rooms joined by doorways, with furniture: the hunter
+// follows a walker that wanders between random points. Whenever the hunter has a way to go it
+// makes headway (no stall in a corner or a doorway), and it stays on the floor throughout.
+TEST(Navigation, ChaseThroughRoomsNeverStalls) {
+    World w;
+    NavGeometry g;
+    g.AddBox({0.0f, -0.1f, 0.0f}, kNoTurn, {20.0f, 0.2f, 20.0f}, true);
+    for (const float at : {-10.0f, 10.0f}) {
+        g.AddBox({0.0f, 1.25f, at}, kNoTurn, {20.0f, 2.5f, 0.2f}, false);
+        g.AddBox({at, 1.25f, 0.0f}, kNoTurn, {0.2f, 2.5f, 20.0f}, false);
+    }
+    // Inner walls along x = 0 and z = 0, a 1 m doorway in the middle of each half.
+    for (const float c : {-8.25f, -1.75f, 1.75f, 8.25f}) {
+        g.AddBox({0.0f, 1.25f, c}, kNoTurn, {0.2f, 2.5f, 3.5f}, false);
+        g.AddBox({c, 1.25f, 0.0f}, kNoTurn, {3.5f, 2.5f, 0.2f}, false);
+    }
+    for (const Vec3& table : {Vec3(-5, 0.4f, -5), Vec3(5, 0.4f, 5), Vec3(-5, 0.4f, 6), Vec3(6, 0.4f, -4)})
+        g.AddBox(table, kNoTurn, {2.0f, 0.8f, 1.0f}, false);
+    ASSERT_TRUE(w->navigation().BuildFrom(g, NavBuildSettings{}));
+
+    GameObject& walkerObject = w.Object("Walker");
+    walkerObject.transform().SetPosition({7.0f, 0.0f, 7.0f});
+    auto& walker = walkerObject.AddComponent<NavMeshAgent>();
+    walker.speed = 1.5f;
+    GameObject& hunterObject = w.Object("Hunter");
+    hunterObject.transform().SetPosition({-7.0f, 0.0f, -7.0f});
+    auto& hunter = hunterObject.AddComponent<NavMeshAgent>();
+    hunter.speed = 4.0f;
+    hunter.stoppingDistance = 1.0f;
+    w->random().Seed(11);
+
+    Vec3 windowStart = hunterObject.transform().position();
+    bool hadWayAllWindow = true;
+    int stalls = 0, catches = 0;
+    for (int frame = 0; frame < 60 * 90; ++frame) {
+        if (frame % 240 == 0) {
+            Vec3 p;
+            ASSERT_TRUE(w->navigation().RandomPoint(&p));
+            walker.SetDestination(p);
+        }
+        hunter.SetDestination(walkerObject.transform().position());
+        w.Frames(1);
+        const Vec3 at = hunterObject.transform().position();
+        Vec3 onFloor;
+        ASSERT_TRUE(w->navigation().SamplePosition(at, 0.05f, &onFloor)) << "off the floor at frame " << frame;
+        if (hunter.remainingDistance() < hunter.stoppingDistance + 0.5f) hadWayAllWindow = false;
+        if (Distance(at, walkerObject.transform().position()) < 1.6f) ++catches;
+        if (frame % 60 == 59) {
+            if (hadWayAllWindow && Distance(at, windowStart) < 0.5f) ++stalls;
+            windowStart = at;
+            hadWayAllWindow = true;
+        }
+    }
+    EXPECT_EQ(stalls, 0);
+    EXPECT_GT(catches, 60 * 30);  // most of the time it is on the walker's heels
+}
+
 // Two runs of the same inputs walk the same positions, to the bit.
 TEST(Navigation, AgentsAreDeterministic) {
     auto run = [] {
@@ -348,15 +409,19 @@ TEST(Navigation, BuildsAreCachedByContentAndBadInputIsRefused) {
     EXPECT_FALSE(nav.lastBuild().cached);
     const int polygons = nav.lastBuild().polygons;
     EXPECT_GT(polygons, 0);
-    const uint64_t before = nav.generation();
+    const uint64_t first = nav.generation();
     ASSERT_TRUE(nav.BuildFrom(Yard(), NavBuildSettings{}));
-    EXPECT_TRUE(nav.lastBuild().cached);
-    EXPECT_EQ(nav.lastBuild().polygons, polygons);
-    EXPECT_NE(nav.generation(), before);  // a new mesh object: agents re-place themselves
+    EXPECT_EQ(nav.generation(), first);  // the same triangles: the mesh in use stays
     NavBuildSettings wider;
     wider.agentRadius = 0.5f;
     ASSERT_TRUE(nav.BuildFrom(Yard(), wider));
     EXPECT_FALSE(nav.lastBuild().cached);
+    EXPECT_NE(nav.generation(), first);
+    const uint64_t second = nav.generation();
+    ASSERT_TRUE(nav.BuildFrom(Yard(), NavBuildSettings{}));  // back to the first: from the cache
+    EXPECT_TRUE(nav.lastBuild().cached);
+    EXPECT_EQ(nav.lastBuild().polygons, polygons);
+    EXPECT_NE(nav.generation(), second);  // another mesh: agents re-place themselves
 
     NavMesh mesh;
     std::string error;

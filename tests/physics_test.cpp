@@ -136,7 +136,7 @@ struct Scatter {
 // ---- ray casts ----
 
 TEST(Raycast, NearestBoxOfManyMatchesTheSlabTest) {
-    // Rotated and overlapping boxes, rays from outside and from inside them: the box that Bullet's
+    // Rotated and overlapping boxes, rays from outside and from inside them: the case that Bullet's
     // default convex ray test gets wrong.
     World w;
     struct Spec {
@@ -179,8 +179,8 @@ TEST(Raycast, NearestBoxOfManyMatchesTheSlabTest) {
         if (ambiguous) continue;
         ++checked;
         fromInside += inside;
-        const auto hit =
-            Physics(w).Raycast(origin, dir * 3.0f);  // the length of the direction does not matter
+        // The length of the direction does not matter.
+        const auto hit = Physics(w).Raycast(origin, dir * 3.0f);
         SCOPED_TRACE("ray " + std::to_string(i));
         if (bestBox < 0) {
             EXPECT_FALSE(hit.has_value());
@@ -432,7 +432,8 @@ TEST(CapsuleQueries, OverlapAndSweepAgainstSolidColliders) {
     const auto blocked = Physics(w).SweepCapsule(a + touching, b + touching, 0.5f, {0, 0, 1}, 1.0f);
     ASSERT_TRUE(blocked.has_value());
     EXPECT_NEAR(blocked->distance, 0.0f, 0.01f);
-    const auto pressed = Physics(w).SweepCapsule(a + touching * 1.02f, b + touching * 1.02f, 0.5f, {0, 0, 1}, 1.0f);
+    const auto pressed =
+        Physics(w).SweepCapsule(a + touching * 1.02f, b + touching * 1.02f, 0.5f, {0, 0, 1}, 1.0f);
     ASSERT_TRUE(pressed.has_value());
     EXPECT_NEAR(pressed->distance, 0.0f, 0.01f);
     EXPECT_FALSE(Physics(w).SweepCapsule(a + touching * 1.02f, b + touching * 1.02f, 0.5f, {0, 0, -1}, 1.0f));
@@ -492,6 +493,26 @@ TEST_F(Triggers, StaticPairsGiveNothingAndTriggerPairsNeedAKinematicSide) {
     EXPECT_EQ(Notices(w),
               (std::vector<std::string>{"field Enter ball", "zone Enter field", "field Enter zone",
                                         "field Exit ball", "field Enter still", "still Enter field"}));
+}
+
+TEST_F(Triggers, ShapesWhollyInsideATriggerCountForEveryPairOfKinds) {
+    AddBox(Placed(w, "crate", {0.2f, 0, 0}), {0.5f, 0.5f, 0.5f}, false, true);
+    auto& pole = Placed(w, "pole", {-0.3f, 0, 0.2f}).AddComponent<CapsuleCollider>();
+    pole.radius = 0.2f;
+    pole.height = 1.0f;
+    pole.isKinematic = true;
+    GameObject& ring = Placed(w, "ring", {0, 0, -5});  // around the ball
+    auto& ringCapsule = ring.AddComponent<CapsuleCollider>();
+    ringCapsule.direction = 0;
+    ringCapsule.isTrigger = true;
+    Listen(ring, "ring");
+    GameObject& bubble = Placed(w, "bubble", {10, 0, 0});
+    AddSphere(bubble, 2.0f, /*trigger=*/true, /*kinematic=*/true);
+    Listen(bubble, "bubble");
+    AddBox(Placed(w, "stone", {10.5f, 0, 0}, {0, 30, 0}), {0.5f, 0.5f, 0.5f});
+    Step();
+    EXPECT_EQ(Notices(w), (std::vector<std::string>{"zone Enter crate", "zone Enter pole", "ring Enter ball",
+                                                    "bubble Enter stone"}));
 }
 
 TEST_F(Triggers, OrderIsSceneOrderOfTriggerThenOtherNotJoinOrder) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "desktop/scene_renderer.h"
@@ -89,6 +90,8 @@ struct GameWindow::Impl {
     bool debugLines = false;  // F3
     bool touch = false;       // F2, or on with the first real touch
     bool pointerInside = false;
+    int shotsTaken = 0;
+    bool shotWanted = false;  // F12
     Vec2 pointer{0.0f};
     double fps = 0.0;
     uint64_t lastPresent = 0;
@@ -150,6 +153,7 @@ struct GameWindow::Impl {
                 if (e.key.repeat) break;
                 if (down && e.key.keysym.scancode == SDL_SCANCODE_F3) debugLines = !debugLines;
                 if (down && e.key.keysym.scancode == SDL_SCANCODE_F2) touch = !touch;
+                if (down && e.key.keysym.scancode == SDL_SCANCODE_F12) shotWanted = true;
                 if (down && (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
                              (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
                     const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -368,6 +372,19 @@ void GameWindow::BeforeFrame() { impl_->devices->Apply(); }
 
 void GameWindow::Present() {
     Impl& m = *impl_;
+    if (m.shotWanted) {
+        // F12: the picture goes to the working folder, numbered, so nothing is overwritten.
+        m.shotWanted = false;
+        std::string path;
+        std::error_code ec;
+        do path = "duskhouse-" + std::to_string(++m.shotsTaken) + ".png";
+        while (std::filesystem::exists(path, ec));
+        std::string error;
+        if (Screenshot(path, &error))
+            std::fprintf(stderr, "window: wrote %s\n", path.c_str());
+        else
+            std::fprintf(stderr, "window: %s\n", error.c_str());
+    }
     m.Draw();
     SDL_GL_SwapWindow(m.window);
     const uint64_t now = SDL_GetPerformanceCounter();

@@ -30,8 +30,7 @@ SdlAudioOutput::SdlAudioOutput(const std::string& audioDir) {
     const int rate = device_ ? got.freq : want.freq;
     mixer_ = std::make_shared<Mixer>(rate, [audioDir, rate](const std::string& name) -> std::shared_ptr<const PcmClip> {
         // Clip names come from scene files: plain names only, never a way out of the folder.
-        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
-            return nullptr;
+        if (!IsPlainClipName(name)) return nullptr;
         auto clip = LoadWav(audioDir + "/" + name + ".wav");
         if (!clip) return nullptr;
         return std::make_shared<const PcmClip>(Resample(*clip, rate));

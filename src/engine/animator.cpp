@@ -278,17 +278,20 @@ void Animator::OnValidate(std::vector<std::string>& problems) const {
                 problems.push_back(where + "event " + e.operation + " lies outside the clip");
             const ClassInfo* info = ClassRegistry::Get().Find(e.component);
             if (!info) {
-                problems.push_back(where + "event " + e.operation + ": no component class \"" + e.component + "\"");
+                problems.push_back(where + "event " + e.operation + ": no component class \"" + e.component +
+                                   "\"");
                 continue;
             }
             const OpInfo* op = info->FindOp(e.operation);
             if (!op) {
-                problems.push_back(where + "event: " + e.component + " has no operation \"" + e.operation + "\"");
+                problems.push_back(where + "event: " + e.component + " has no operation \"" + e.operation +
+                                   "\"");
                 continue;
             }
             if (op->argTypes.size() != e.args.size())
-                problems.push_back(where + "event " + e.operation + " takes " + std::to_string(op->argTypes.size()) +
-                                   " argument(s), given " + std::to_string(e.args.size()));
+                problems.push_back(where + "event " + e.operation + " takes " +
+                                   std::to_string(op->argTypes.size()) + " argument(s), given " +
+                                   std::to_string(e.args.size()));
         }
     }
 }

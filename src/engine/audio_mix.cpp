@@ -157,6 +157,10 @@ PcmClip SynthBlip(int rate) {
     return b;
 }
 
+bool IsPlainClipName(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos;
+}
+
 int RegisterClipLengths(Audio& audio, const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code ec;

@@ -31,6 +31,8 @@ std::optional<PcmClip> LoadWav(const std::string& path, std::string* error = nul
 PcmClip Resample(const PcmClip& clip, int rate);
 // The soft short tone that stands in for a clip the content does not have.
 PcmClip SynthBlip(int rate);
+// A clip name as scene files give it: a plain file name, never a path out of the audio folder.
+bool IsPlainClipName(const std::string& name);
 // Tells `audio` the length of every .wav clip in `dir` (by file name without extension), so a
 // source that plays one once stops playing when the sound does. Returns how many were read.
 int RegisterClipLengths(Audio& audio, const std::string& dir);

@@ -67,8 +67,13 @@ void InputDevices::Keyboard(Key key, bool down, bool shift) {
     }
 }
 
+const std::vector<Widget>& InputDevices::Live() {
+    widgets_ = LiveWidgets(std::move(widgets_));
+    return widgets_;
+}
+
 void InputDevices::Navigate(int step) {
-    const std::vector<Button*> order = FocusOrder(widgets_);
+    const std::vector<Button*> order = FocusOrder(Live());
     if (order.empty()) {
         focus_ = nullptr;
         return;
@@ -90,7 +95,7 @@ bool InputDevices::OnInteract(Vec2 p) const { return glm::length(p - kInteractCe
 void InputDevices::PointerDown(int64_t id, Vec2 p, bool secondary) {
     Pointer ptr;
     ptr.origin = ptr.last = p;
-    const PressTarget hit = PressAt(widgets_, p);
+    const PressTarget hit = PressAt(Live(), p);
     if (!secondary && hit.button) {
         ptr.role = Role::Button;
         ptr.button = hit.button;
@@ -136,7 +141,7 @@ void InputDevices::PointerUp(int64_t id, Vec2 p) {
     switch (ptr.role) {
         case Role::Button:
             // A press counts when it is let go over the button it began on.
-            if (Button* b = ptr.button.TryGet(); b && PressAt(widgets_, p).button == b) {
+            if (Button* b = ptr.button.TryGet(); b && PressAt(Live(), p).button == b) {
                 Ref<Button> target(b);
                 engine_.Queue([target] {
                     if (Button* t = target.TryGet()) t->Press();

@@ -33,7 +33,8 @@ public:
 
     explicit InputDevices(Engine& engine) : engine_(engine) {}
 
-    // The widgets on show (the last drawn frame's), for routing presses.
+    // The widgets on show (the last drawn frame's), for routing presses. Those destroyed since
+    // are passed over.
     void SetWidgets(std::vector<Widget> widgets) { widgets_ = std::move(widgets); }
     const std::vector<Widget>& widgets() const { return widgets_; }
     void SetOnScreenControls(bool on);
@@ -72,6 +73,7 @@ private:
     void HoldKey(Key key, bool held, int64_t who);
     void Refresh(Key key);
     void Navigate(int step);
+    const std::vector<Widget>& Live();
     bool InStickZone(Vec2 p) const { return p.x < CanvasFit::kWidth * 0.45f && p.y > CanvasFit::kHeight * 0.35f; }
     bool OnInteract(Vec2 p) const;
 

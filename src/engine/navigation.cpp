@@ -29,7 +29,8 @@ std::vector<std::string> NavBuildSettings::Problems() const {
     positive(cellSize, "cellSize");
     positive(cellHeight, "cellHeight");
     if (!(agentClimb >= 0.0f) || !std::isfinite(agentClimb)) out.push_back("agentClimb must be 0 or more");
-    if (!(agentSlope >= 0.0f && agentSlope < 90.0f)) out.push_back("agentSlope must be from 0 to below 90 degrees");
+    if (!(agentSlope >= 0.0f && agentSlope < 90.0f))
+        out.push_back("agentSlope must be from 0 to below 90 degrees");
     return out;
 }
 
@@ -126,7 +127,9 @@ namespace {
 // Detour's random queries take a plain function; the generator it draws from is set around each
 // call (main thread only).
 thread_local Random* g_navRandom = nullptr;
-float NavRandom() { return static_cast<float>(g_navRandom->NextU32() >> 8) * (1.0f / 16777216.0f); }
+float NavRandom() {
+    return static_cast<float>(g_navRandom->NextU32() >> 8) * (1.0f / 16777216.0f);
+}
 
 struct RandomScope {
     explicit RandomScope(Random& r) { g_navRandom = &r; }
@@ -140,7 +143,8 @@ void NavMesh::Impl::Reset() {
     polygons = 0;
 }
 
-bool NavMesh::Impl::Load(const std::vector<unsigned char>& data, const NavBuildSettings& s, int polygonCount) {
+bool NavMesh::Impl::Load(const std::vector<unsigned char>& data, const NavBuildSettings& s,
+                         int polygonCount) {
     Reset();
     if (data.empty()) return false;
     // Detour frees the tile data with the mesh, so it gets a copy of its own.
@@ -189,9 +193,15 @@ bool NavMesh::Build(const NavGeometry& geometry, const NavBuildSettings& setting
     return true;
 }
 
-bool NavMesh::valid() const { return impl_->query != nullptr; }
-int NavMesh::polygonCount() const { return impl_->polygons; }
-const NavBuildSettings& NavMesh::settings() const { return impl_->settings; }
+bool NavMesh::valid() const {
+    return impl_->query != nullptr;
+}
+int NavMesh::polygonCount() const {
+    return impl_->polygons;
+}
+const NavBuildSettings& NavMesh::settings() const {
+    return impl_->settings;
+}
 
 bool NavMesh::SamplePosition(const Vec3& point, float maxDistance, Vec3* out) const {
     if (!valid() || !(maxDistance >= 0.0f) || !std::isfinite(point.x + point.y + point.z)) return false;
@@ -226,13 +236,15 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavPath* path) con
     const bool partial = polys[static_cast<std::size_t>(n - 1)] != endRef;
     float target[3];
     dtVcopy(target, end);
-    if (partial) impl_->query->closestPointOnPoly(polys[static_cast<std::size_t>(n - 1)], end, target, nullptr);
+    if (partial)
+        impl_->query->closestPointOnPoly(polys[static_cast<std::size_t>(n - 1)], end, target, nullptr);
     auto& corners = impl_->corners;
     int ncorners = 0;
-    impl_->query->findStraightPath(start, target, polys.data(), n, corners.data(), nullptr, nullptr, &ncorners,
-                                   Impl::kMaxCorners);
+    impl_->query->findStraightPath(start, target, polys.data(), n, corners.data(), nullptr, nullptr,
+                                   &ncorners, Impl::kMaxCorners);
     path->corners.reserve(static_cast<std::size_t>(ncorners));
-    for (int i = 0; i < ncorners; ++i) path->corners.push_back(impl_->Out(&corners[static_cast<std::size_t>(i) * 3]));
+    for (int i = 0; i < ncorners; ++i)
+        path->corners.push_back(impl_->Out(&corners[static_cast<std::size_t>(i) * 3]));
     path->status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
     return true;
 }
@@ -242,7 +254,8 @@ bool NavMesh::RandomPoint(Random& random, Vec3* out) const {
     RandomScope scope(random);
     dtPolyRef ref = 0;
     float p[3];
-    if (dtStatusFailed(impl_->query->findRandomPoint(&impl_->filter, &NavRandom, &ref, p)) || !ref) return false;
+    if (dtStatusFailed(impl_->query->findRandomPoint(&impl_->filter, &NavRandom, &ref, p)) || !ref)
+        return false;
     *out = impl_->Out(p);
     return true;
 }
@@ -281,8 +294,8 @@ bool NavMesh::RandomPointInCircle(const Vec3& center, float radius, Random& rand
     dtPolyRef visited[kMaxVisited];
     int nvisited = 0;
     float result[3];
-    if (dtStatusFailed(impl_->query->moveAlongSurface(startRef, start, toward, &impl_->filter, result, visited,
-                                                      &nvisited, kMaxVisited)) ||
+    if (dtStatusFailed(impl_->query->moveAlongSurface(startRef, start, toward, &impl_->filter, result,
+                                                      visited, &nvisited, kMaxVisited)) ||
         nvisited == 0)
         return false;
     impl_->query->getPolyHeight(visited[nvisited - 1], result, &result[1]);
@@ -314,9 +327,11 @@ int RawDetourPath(const NavMesh& mesh, const Vec3& from, const Vec3& to, float* 
     m.query->findNearestPoly(b, m.snap, &m.filter, &endRef, end);
     if (!startRef || !endRef) return 0;
     int n = 0;
-    m.query->findPath(startRef, endRef, start, end, &m.filter, m.polys.data(), &n, NavMesh::Impl::kMaxPathPolys);
+    m.query->findPath(startRef, endRef, start, end, &m.filter, m.polys.data(), &n,
+                      NavMesh::Impl::kMaxPathPolys);
     int ncorners = 0;
-    m.query->findStraightPath(start, end, m.polys.data(), n, corners, nullptr, nullptr, &ncorners, maxCorners);
+    m.query->findStraightPath(start, end, m.polys.data(), n, corners, nullptr, nullptr, &ncorners,
+                              maxCorners);
     return ncorners;
 }
 
@@ -366,7 +381,9 @@ uint64_t Navigation::generation() {
     return generation_;
 }
 
-bool Navigation::RandomPoint(Vec3* out) { return mesh().RandomPoint(engine_.random(), out); }
+bool Navigation::RandomPoint(Vec3* out) {
+    return mesh().RandomPoint(engine_.random(), out);
+}
 
 bool Navigation::RandomPointInCircle(const Vec3& center, float radius, Vec3* out) {
     return mesh().RandomPointInCircle(center, radius, engine_.random(), out);
@@ -425,11 +442,15 @@ void Navigation::Rebuild() {
 bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& settings) {
     const auto started = std::chrono::steady_clock::now();
     const uint64_t hash = geometry.Hash(settings);
+    // The same triangles as the mesh in use (a collider that never took part went away): keep
+    // it, so the agents keep their paths.
+    if (mesh_.valid() && hash == currentHash_) return true;
     NavBuildStats stats;
     stats.triangles = geometry.triangleCount();
     bool ok = false;
     std::string error;
-    auto hit = std::find_if(cache_.begin(), cache_.end(), [&](const CacheEntry& e) { return e.hash == hash; });
+    auto hit =
+        std::find_if(cache_.begin(), cache_.end(), [&](const CacheEntry& e) { return e.hash == hash; });
     if (hit != cache_.end()) {
         CacheEntry entry = std::move(*hit);
         cache_.erase(hit);
@@ -451,6 +472,7 @@ bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& se
             mesh_.impl().Reset();
         }
     }
+    currentHash_ = ok ? hash : 0;
     stats.polygons = ok ? mesh_.polygonCount() : 0;
     stats.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

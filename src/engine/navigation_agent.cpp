@@ -4,10 +4,11 @@
 // agents), so crowd avoidance buys nothing, while the crowd's fixed agent table, its own smoothed
 // velocity and its queued, iteration-capped path requests would make "exactly zero when standing",
 // a stopping distance, per-frame speed changes and an immediate warp approximations. The corridor
-// (dtPathCorridor) keeps the agent on the mesh on every move, so it never leaves the walkable
-// surface, and the corners it yields are the string-pulled path, so steering at the first corner
-// never runs the agent into a wall or leaves it stuck in a corner. Everything is plain arithmetic
-// on the frame's scaled time, so the same inputs give the same positions.
+// (dtPathCorridor) takes every move along the surface, so a step that would leave the mesh slides
+// along its edge instead of entering a wall, and the corners it yields are the string-pulled path
+// from where the agent stands now, so the next corner is always in open sight and a corner of the
+// room cannot trap it. Everything is plain arithmetic on the frame's scaled time, so the same
+// inputs give the same positions.
 
 #include <DetourCommon.h>
 #include <DetourPathCorridor.h>
@@ -47,9 +48,13 @@ struct NavMeshAgent::State {
 NavMeshAgent::NavMeshAgent() : state_(std::make_unique<State>()) {}
 NavMeshAgent::~NavMeshAgent() = default;
 
-bool NavMeshAgent::isOnNavMesh() const { return state_->placed; }
+bool NavMeshAgent::isOnNavMesh() const {
+    return state_->placed;
+}
 
-void NavMeshAgent::SetVelocity(const Vec3& v) { velocity_ = v; }
+void NavMeshAgent::SetVelocity(const Vec3& v) {
+    velocity_ = v;
+}
 
 bool NavMeshAgent::Place(const Vec3& feet) {
     State& s = *state_;
@@ -123,8 +128,8 @@ void NavMeshAgent::Plan() {
     const dtPolyRef endRef = m.Snap(goal, end);
     int n = 0;
     if (endRef)
-        m.query->findPath(s.corridor.getFirstPoly(), endRef, s.corridor.getPos(), end, &m.filter, m.polys.data(), &n,
-                          NavMesh::Impl::kMaxPathPolys);
+        m.query->findPath(s.corridor.getFirstPoly(), endRef, s.corridor.getPos(), end, &m.filter,
+                          m.polys.data(), &n, NavMesh::Impl::kMaxPathPolys);
     if (n == 0) {
         hasPath_ = false;
         status_ = NavPathStatus::Invalid;
@@ -170,7 +175,8 @@ void NavMeshAgent::Step(float seconds) {
     float allowed = std::numeric_limits<float>::infinity();  // metres left to the stopping point
     bool endInSight = false;
     if (hasPath_ && !isStopped) {
-        s.ncorners = s.corridor.findCorners(s.corners, s.flags, s.refs, State::kMaxCorners, m.query.get(), &m.filter);
+        s.ncorners =
+            s.corridor.findCorners(s.corners, s.flags, s.refs, State::kMaxCorners, m.query.get(), &m.filter);
         if (s.ncorners == 0) {
             Arrive();
             return;
@@ -191,12 +197,13 @@ void NavMeshAgent::Step(float seconds) {
                 return;
             }
         }
-        steeringTarget_ = m.Out(&s.corners[0]);
+        steeringTarget_ = destination_;
         Vec3 to = steeringTarget_ - pos;
         to.y = 0.0f;
         const float len = glm::length(to);  // at least 1 cm: the corridor drops nearer corners
         float want = std::max(speed, 0.0f);
-        if (autoBraking && endInSight) want = std::min(want, std::sqrt(2.0f * std::max(acceleration, 0.0f) * allowed));
+        if (autoBraking && endInSight)
+            want = std::min(want, std::sqrt(2.0f * std::max(acceleration, 0.0f) * allowed));
         if (len > 0.0f) desired = to / len * want;
     }
     const Vec3 flat{velocity_.x, 0.0f, velocity_.z};
@@ -227,7 +234,8 @@ void NavMeshAgent::Face(const Vec3& direction, float seconds) {
     const Vec3 flat{direction.x, 0.0f, direction.z};
     if (glm::length(flat) < 1e-6f) return;
     const Quat want = LookRotation(flat);
-    transform().SetRotation(RotateTowards(transform().rotation(), want, std::max(angularSpeed, 0.0f) * seconds));
+    transform().SetRotation(
+        RotateTowards(transform().rotation(), want, std::max(angularSpeed, 0.0f) * seconds));
 }
 
 void NavMeshAgent::WriteTransform() {

@@ -18,7 +18,8 @@ struct Freer {
     void operator()(T* p) const { Free(p); }
 };
 using Heightfield = std::unique_ptr<rcHeightfield, Freer<rcHeightfield, rcFreeHeightField>>;
-using CompactHeightfield = std::unique_ptr<rcCompactHeightfield, Freer<rcCompactHeightfield, rcFreeCompactHeightfield>>;
+using CompactHeightfield =
+    std::unique_ptr<rcCompactHeightfield, Freer<rcCompactHeightfield, rcFreeCompactHeightfield>>;
 using ContourSet = std::unique_ptr<rcContourSet, Freer<rcContourSet, rcFreeContourSet>>;
 using PolyMesh = std::unique_ptr<rcPolyMesh, Freer<rcPolyMesh, rcFreePolyMesh>>;
 using PolyMeshDetail = std::unique_ptr<rcPolyMeshDetail, Freer<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
@@ -43,7 +44,8 @@ bool BuildNavData(const NavGeometry& geometry, const NavBuildSettings& s, std::v
     if (!problems.empty()) return Fail(error, problems.front());
     const int ntris = geometry.triangleCount();
     if (ntris == 0) return Fail(error, "no geometry");
-    if (geometry.indices.size() != static_cast<std::size_t>(ntris) * 3) return Fail(error, "bad triangle list");
+    if (geometry.indices.size() != static_cast<std::size_t>(ntris) * 3)
+        return Fail(error, "bad triangle list");
     const int nverts = static_cast<int>(geometry.vertices.size());
     for (int32_t i : geometry.indices)
         if (i < 0 || i >= nverts) return Fail(error, "triangle index out of range");
@@ -61,7 +63,7 @@ bool BuildNavData(const NavGeometry& geometry, const NavBuildSettings& s, std::v
     cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
     cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
     cfg.maxSimplificationError = 1.3f;
-    cfg.minRegionArea = 8 * 8;     // cells: smaller islands (furniture tops, gaps) are dropped
+    cfg.minRegionArea = 8 * 8;  // cells: smaller islands (furniture tops, gaps) are dropped
     cfg.mergeRegionArea = 20 * 20;
     cfg.maxVertsPerPoly = 6;
     cfg.detailSampleDist = cfg.cs * 6.0f;
@@ -80,7 +82,8 @@ bool BuildNavData(const NavGeometry& geometry, const NavBuildSettings& s, std::v
 
     rcContext ctx(false);
     Heightfield solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    if (!solid ||
+        !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return Fail(error, "out of memory (heightfield)");
 
     // Walkable surfaces go in first and obstacles after them: where an obstacle's span merges
@@ -95,7 +98,8 @@ bool BuildNavData(const NavGeometry& geometry, const NavBuildSettings& s, std::v
     const int nwall = static_cast<int>(wallTris.size() / 3);
     if (nfloor > 0) {
         std::vector<unsigned char> areas(static_cast<std::size_t>(nfloor), RC_NULL_AREA);
-        rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, floorTris.data(), nfloor, areas.data());
+        rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, floorTris.data(), nfloor,
+                                areas.data());
         if (!rcRasterizeTriangles(&ctx, verts, nverts, floorTris.data(), areas.data(), nfloor, *solid,
                                   cfg.walkableClimb))
             return Fail(error, "rasterising failed");
@@ -124,9 +128,11 @@ bool BuildNavData(const NavGeometry& geometry, const NavBuildSettings& s, std::v
     if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
         return Fail(error, "contours failed");
     PolyMesh pmesh(rcAllocPolyMesh());
-    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return Fail(error, "polygons failed");
+    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh))
+        return Fail(error, "polygons failed");
     PolyMeshDetail dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    if (!dmesh ||
+        !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
         return Fail(error, "detail mesh failed");
     if (pmesh->npolys == 0) return Fail(error, "nothing walkable");
     if (pmesh->nverts >= 0xffff) return Fail(error, "too many vertices for one tile");

@@ -18,7 +18,9 @@ inline void ToDt(const Vec3& v, float* out) {
     out[1] = v.y;
     out[2] = v.z;
 }
-inline Vec3 FromDt(const float* v) { return {v[0], v[1], v[2]}; }
+inline Vec3 FromDt(const float* v) {
+    return {v[0], v[1], v[2]};
+}
 
 struct NavMesh::Impl {
     static constexpr int kMaxPathPolys = 1024;
@@ -48,7 +50,7 @@ struct NavMesh::Impl {
 };
 
 // Runs the Recast pipeline over `geometry`; on success `data` holds one tile of Detour data.
-bool BuildNavData(const NavGeometry& geometry, const NavBuildSettings& settings, std::vector<unsigned char>* data,
-                  int* polygons, std::string* error);
+bool BuildNavData(const NavGeometry& geometry, const NavBuildSettings& settings,
+                  std::vector<unsigned char>* data, int* polygons, std::string* error);
 
 }  // namespace dh

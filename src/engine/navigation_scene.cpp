@@ -25,7 +25,6 @@ bool OnAgent(const GameObject& o) {
 NavSource Read(const Collider& c, bool onAgent) {
     NavSource s;
     s.collider = &c;
-    s.life = c.life();
     s.onAgent = onAgent;
     if (onAgent || c.destroyed() || !c.isActiveAndEnabled() || c.isTrigger || c.isKinematic) return s;
     s.role = c.walkable ? NavRole::Walkable : NavRole::Obstacle;
@@ -36,8 +35,10 @@ NavSource Read(const Collider& c, bool onAgent) {
 
 void Collect(const GameObject& o, std::vector<NavSource>& out) {
     for (const auto& comp : o.components())
-        if (const auto* c = dynamic_cast<const Collider*>(comp.get()); c && !c->destroyed())
+        if (const auto* c = dynamic_cast<const Collider*>(comp.get()); c && !c->destroyed()) {
             out.push_back(Read(*c, OnAgent(o)));
+            out.back().life = c->life();
+        }
     for (const auto& child : o.children()) Collect(*child, out);
 }
 
@@ -99,11 +100,23 @@ std::vector<NavSource> CollectSources(Engine& engine) {
 }
 
 bool RefreshSources(const std::vector<NavSource>& known, std::vector<NavSource>* now) {
-    now->clear();
-    now->reserve(known.size());
-    for (const NavSource& k : known) {
+    // In place, and the inactive majority first out: this runs every frame.
+    now->resize(known.size());
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        const NavSource& k = known[i];
         if (!k.life || !k.life->target) return false;
-        now->push_back(Read(*static_cast<const Collider*>(k.collider), k.onAgent));
+        const auto& c = *static_cast<const Collider*>(k.collider);
+        NavSource& s = (*now)[i];
+        s.collider = k.collider;
+        s.onAgent = k.onAgent;
+        if (!c.gameObject().activeInHierarchy() || k.onAgent || !c.enabled() || c.isTrigger || c.isKinematic ||
+            c.destroyed()) {
+            s.role = NavRole::None;  // version and shape are not compared then
+            continue;
+        }
+        s.role = c.walkable ? NavRole::Walkable : NavRole::Obstacle;
+        s.version = c.gameObject().transform().version();
+        s.shape = c.shape();
     }
     return true;
 }
@@ -128,8 +141,10 @@ SourceChange CompareSources(const std::vector<NavSource>& before, const std::vec
     if (before.size() != now.size()) return SourceChange::Switched;
     SourceChange change = SourceChange::None;
     for (std::size_t i = 0; i < now.size(); ++i) {
-        if (before[i].collider != now[i].collider || before[i].role != now[i].role) return SourceChange::Switched;
-        if (now[i].role != NavRole::None && (before[i].version != now[i].version || !(before[i].shape == now[i].shape)))
+        if (before[i].collider != now[i].collider || before[i].role != now[i].role)
+            return SourceChange::Switched;
+        if (now[i].role != NavRole::None &&
+            (before[i].version != now[i].version || !(before[i].shape == now[i].shape)))
             change = SourceChange::Moved;
     }
     return change;

@@ -18,7 +18,7 @@ enum class NavRole : uint8_t {
 
 struct NavSource {
     const Component* collider = nullptr;
-    std::shared_ptr<Life> life;  // cleared when the collider is destroyed
+    std::shared_ptr<Life> life;  // cleared when the collider is destroyed (set in the known list)
     NavRole role = NavRole::None;
     bool onAgent = false;  // on an agent's object or below one (read once, when collected)
     uint64_t version = 0;  // transform version of the collider's object
@@ -27,7 +27,8 @@ struct NavSource {
 
 // Every collider of the scene, active or not, in scene order (persistent objects first).
 std::vector<NavSource> CollectSources(Engine& engine);
-// The same colliders as they stand now; false when one of them has been destroyed.
+// The same colliders as they stand now (without their life blocks: the known list holds those);
+// false when one of them has been destroyed.
 bool RefreshSources(const std::vector<NavSource>& known, std::vector<NavSource>* now);
 
 // After objects or components were made: takes the scene's colliders now (`all`, as

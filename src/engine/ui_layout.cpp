@@ -20,10 +20,11 @@ T* Enabled(const GameObject& o) {
 
 void Collect(const GameObject& o, std::vector<Widget>& out) {
     if (!o.activeInHierarchy()) return;
-    if (auto* img = Enabled<Image>(o)) out.push_back({Widget::Kind::Image, img, img->fullScreen ? FullCanvas() : img->rect});
-    if (auto* b = Enabled<Button>(o)) out.push_back({Widget::Kind::Button, b, b->rect});
-    if (auto* k = Enabled<TouchKey>(o)) out.push_back({Widget::Kind::TouchKey, k, k->rect});
-    if (auto* t = Enabled<Text>(o)) out.push_back({Widget::Kind::Text, t, t->rect});
+    if (auto* img = Enabled<Image>(o))
+        out.push_back({Widget::Kind::Image, img, img->fullScreen ? FullCanvas() : img->rect, img->life()});
+    if (auto* b = Enabled<Button>(o)) out.push_back({Widget::Kind::Button, b, b->rect, b->life()});
+    if (auto* k = Enabled<TouchKey>(o)) out.push_back({Widget::Kind::TouchKey, k, k->rect, k->life()});
+    if (auto* t = Enabled<Text>(o)) out.push_back({Widget::Kind::Text, t, t->rect, t->life()});
     for (const auto& child : o.children()) Collect(*child, out);
 }
 
@@ -43,6 +44,11 @@ std::vector<Widget> CollectWidgets(const Engine& engine) {
     std::vector<Widget> out;
     for (const GameObject* root : engine.Roots()) Collect(*root, out);
     return out;
+}
+
+std::vector<Widget> LiveWidgets(std::vector<Widget> widgets) {
+    std::erase_if(widgets, [](const Widget& w) { return !w.alive(); });
+    return widgets;
 }
 
 PressTarget PressAt(const std::vector<Widget>& widgets, Vec2 point) {

@@ -16,6 +16,9 @@ struct Widget {
     Kind kind;
     Component* component;  // the Image, Button, TouchKey or Text
     UiRect rect;           // on the reference canvas; a full-screen image covers all of it
+    std::shared_ptr<Life> life;  // the component's: a list kept past a frame can tell it is gone
+
+    bool alive() const { return life && life->target; }
 
     template <class T>
     T& as() const {
@@ -31,6 +34,10 @@ bool Contains(const UiRect& r, Vec2 point);
 // Every enabled widget of the active objects, back to front: objects in scene order (a parent
 // before its children), and on one object its Image, then its Button, TouchKey and Text.
 std::vector<Widget> CollectWidgets(const Engine& engine);
+
+// The widgets of `widgets` whose components still exist (a scene switch or a destroy since the
+// list was made removes the others).
+std::vector<Widget> LiveWidgets(std::vector<Widget> widgets);
 
 // What a press lands on: the front-most visible Image, Button or TouchKey under the point; a
 // press on an image goes to the Button or TouchKey of that object or of its nearest ancestor,

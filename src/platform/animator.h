@@ -106,6 +106,9 @@ public:
     // The clip playing now ("" for none) and how far into it, in seconds.
     const std::string& currentClip() const;
     float clipTime() const { return clipTime_; }
+    // A clip is playing and has not reached its end (a clip holding its last pose is current but
+    // not playing).
+    bool playing() const { return current_ >= 0 && !finished_; }
 
     void Awake() override;
     void Update() override;

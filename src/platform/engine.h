@@ -262,7 +262,8 @@ public:
     // enters within `maxDistance` metres (infinity for no limit), among the layers of
     // `layerMask`. A collider that holds the origin is not hit. Queries see the colliders as they
     // stood at the last physics step; colliders that entered the world since are read first.
-    virtual std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance = kInfiniteDistance,
+    virtual std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction,
+                                              float maxDistance = kInfiniteDistance,
                                               uint32_t layerMask = kDefaultRaycastLayers) = 0;
     // Whether ray casts hit trigger volumes: one switch for the whole game.
     bool queriesHitTriggers = true;
@@ -273,7 +274,8 @@ public:
     // The first solid collider that the capsule meets when moved along `direction` (any length
     // but zero) for up to `maxDistance` metres. One it already touches or presses into blocks at
     // distance 0 when the move leads into it, and not when the move leads away.
-    virtual std::optional<RaycastHit> SweepCapsule(Vec3 a, Vec3 b, float radius, Vec3 direction, float maxDistance,
+    virtual std::optional<RaycastHit> SweepCapsule(Vec3 a, Vec3 b, float radius, Vec3 direction,
+                                                   float maxDistance,
                                                    uint32_t layerMask = kDefaultRaycastLayers,
                                                    const GameObject* ignore = nullptr) = 0;
     // Reads every collider's fields and placement now instead of at the next step.

@@ -28,12 +28,12 @@ struct NavSource;  // a collider the scene's mesh was built from (engine-interna
 
 // The agent the mesh is built for, and the grid it is built on.
 struct NavBuildSettings {
-    float agentRadius = 0.3f;   // metres kept clear of walls; a doorway needs 2 x radius + a cell
-    float agentHeight = 1.8f;   // metres of headroom a walkable place needs
-    float agentClimb = 0.4f;    // metres of step the agent walks up
-    float agentSlope = 45.0f;   // degrees: steeper walkable surfaces are not walked
-    float cellSize = 0.15f;     // metres, horizontal grid; smaller is finer and slower to build
-    float cellHeight = 0.1f;    // metres, vertical grid
+    float agentRadius = 0.3f;  // metres kept clear of walls; a doorway needs 2 x radius + a cell
+    float agentHeight = 1.8f;  // metres of headroom a walkable place needs
+    float agentClimb = 0.4f;   // metres of step the agent walks up
+    float agentSlope = 45.0f;  // degrees: steeper walkable surfaces are not walked
+    float cellSize = 0.15f;    // metres, horizontal grid; smaller is finer and slower to build
+    float cellHeight = 0.1f;   // metres, vertical grid
     // Problems with the values, one line each (empty = usable).
     std::vector<std::string> Problems() const;
 };
@@ -59,8 +59,8 @@ public:
 // on.
 struct NavGeometry {
     std::vector<Vec3> vertices;
-    std::vector<int32_t> indices;  // three per triangle, counter-clockwise seen from outside
-    std::vector<uint8_t> walkable; // one per triangle
+    std::vector<int32_t> indices;   // three per triangle, counter-clockwise seen from outside
+    std::vector<uint8_t> walkable;  // one per triangle
 
     void AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c, bool isWalkable);
     // A box of full extents `size` centred on `center`, turned by `rotation`.
@@ -86,8 +86,8 @@ struct NavPath {
 struct NavBuildStats {
     double milliseconds = 0.0;  // wall time of the build (perf lines only)
     int polygons = 0;
-    int triangles = 0;          // input triangles
-    bool cached = false;        // taken from the build cache instead of built
+    int triangles = 0;    // input triangles
+    bool cached = false;  // taken from the build cache instead of built
 };
 
 // One built navigation mesh and the queries on it. Queries are const and cheap; none allocates
@@ -149,8 +149,12 @@ public:
     uint64_t generation();
     const NavBuildStats& lastBuild() const { return lastBuild_; }
 
-    bool SamplePosition(const Vec3& point, float maxDistance, Vec3* out) { return mesh().SamplePosition(point, maxDistance, out); }
-    bool CalculatePath(const Vec3& from, const Vec3& to, NavPath* path) { return mesh().CalculatePath(from, to, path); }
+    bool SamplePosition(const Vec3& point, float maxDistance, Vec3* out) {
+        return mesh().SamplePosition(point, maxDistance, out);
+    }
+    bool CalculatePath(const Vec3& from, const Vec3& to, NavPath* path) {
+        return mesh().CalculatePath(from, to, path);
+    }
     // Random points drawn from the engine's generator.
     bool RandomPoint(Vec3* out);
     bool RandomPointInCircle(const Vec3& center, float radius, Vec3* out);
@@ -167,6 +171,7 @@ private:
     bool dirty_ = true;
     bool manual_ = false;
     uint64_t syncedFrame_ = UINT64_MAX;
+    uint64_t currentHash_ = 0;      // content hash of the mesh in use
     uint64_t collectedSerial_ = 0;  // the engine's newest serial when the colliders were read
     std::vector<NavSource> built_;  // the colliders the mesh was built from
     std::vector<NavSource> seen_;   // the same as they stood at the last check

@@ -33,10 +33,8 @@ void CheckKeys(const Json& j, const std::set<std::string>& allowed, const std::s
 double Number(const Json& j, double lo, double hi, const std::string& file, const std::string& at) {
     if (!j.is_number()) Refuse(file, at, "expected a number");
     const double v = j.get<double>();
-    if (!std::isfinite(v) || v < lo || v > hi) {
-        std::string range = "from " + Json(lo).dump() + (std::isinf(hi) ? " up" : " to " + Json(hi).dump());
-        Refuse(file, at, "expected a number " + range);
-    }
+    if (!std::isfinite(v) || v < lo || v > hi)
+        Refuse(file, at, std::isinf(hi) ? "expected seconds (0 or more)" : "expected a number from 0 to 1");
     return v;
 }
 

@@ -1,0 +1,232 @@
+// The input layer's axes, the main camera and the first-person movement controller.
+//
+// The controller is a collide-and-slide mover on Bullet's collision world (PhysicsSystem's capsule
+// sweep), in the three passes a kinematic character controller makes: lift by the step height,
+// slide along the walk, then come down by the lift plus the fall (plus the step height while on
+// the ground, so that steps down are followed instead of flown off). A small skin stays between
+// the body and whatever it touches, so that the next sweep starts clear of it.
+
+#include "platform/player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/animator.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+
+namespace dh {
+
+DH_COMPONENT(FirstPersonController) {
+    // Before the game's components, so that the scanner casts from where the eyes are now.
+    c.Order(-10);
+    c.Field("walkSpeed", &FirstPersonController::walkSpeed);
+    c.Field("lookSpeed", &FirstPersonController::lookSpeed);
+    c.Field("minPitch", &FirstPersonController::minPitch);
+    c.Field("maxPitch", &FirstPersonController::maxPitch);
+    c.Field("gravity", &FirstPersonController::gravity);
+    c.Field("maxFallSpeed", &FirstPersonController::maxFallSpeed);
+    c.Field("stepOffset", &FirstPersonController::stepOffset);
+    c.Field("slopeLimit", &FirstPersonController::slopeLimit);
+    c.Field("head", &FirstPersonController::head);
+    c.Field("controls", &FirstPersonController::controls);
+    c.Field("lockCursor", &FirstPersonController::lockCursor);
+    c.Field("fallSpeed", &FirstPersonController::fallSpeed_);
+    c.Field("grounded", &FirstPersonController::grounded_);
+}
+
+namespace {
+
+constexpr float kSkin = 0.01f;       // metres kept between the body and what it touches
+constexpr float kMinMove = 1e-5f;    // metres: shorter moves are not swept
+constexpr int kSlideIterations = 4;  // walls met in one step (a corner takes two)
+
+float KeyAxis(const Input& in, Key negative, Key negativeAlt, Key positive, Key positiveAlt) {
+    const bool neg = in.GetKey(negative) || in.GetKey(negativeAlt);
+    const bool pos = in.GetKey(positive) || in.GetKey(positiveAlt);
+    return (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
+}
+
+float Yaw(const Quat& rotation) {
+    const Vec3 f = rotation * kForward;
+    return std::atan2(f.x, f.z);
+}
+
+}  // namespace
+
+// ---- input layer --------------------------------------------------------------------------------
+
+Vec2 MoveAxes(const Input& input) {
+    Vec2 m{input.GetAxis(kAxisHorizontal), input.GetAxis(kAxisVertical)};
+    if (m.x == 0.0f) m.x = KeyAxis(input, Key::A, Key::LeftArrow, Key::D, Key::RightArrow);
+    if (m.y == 0.0f) m.y = KeyAxis(input, Key::S, Key::DownArrow, Key::W, Key::UpArrow);
+    return glm::clamp(m, Vec2(-1.0f), Vec2(1.0f));
+}
+
+Vec2 LookAxes(const Input& input) { return {input.GetAxis(kAxisLookX), input.GetAxis(kAxisLookY)}; }
+
+Camera* MainCamera(const Engine& engine) {
+    for (Component* c : engine.FindComponents(ClassOf<Camera>(), false))
+        if (c->enabled() && c->gameObject().CompareTag("MainCamera")) return static_cast<Camera*>(c);
+    return nullptr;
+}
+
+// ---- the controller -----------------------------------------------------------------------------
+
+void FirstPersonController::Awake() {
+    CapsuleCollider* body = gameObject().GetComponent<CapsuleCollider>();
+    if (!body) {
+        body = &gameObject().AddComponent<CapsuleCollider>();
+        body->radius = 0.3f;
+        body->height = 1.8f;
+        body->center = Vec3(0.0f, 0.9f, 0.0f);
+    }
+    // Moved by code; and trigger volumes only hear bodies of which one side is kinematic.
+    body->isKinematic = true;
+    capsule_ = body;
+    if (!head.WasAssigned())
+        for (Camera* cam : gameObject().GetComponentsInChildren<Camera>(true))
+            if (&cam->gameObject() != &gameObject()) {
+                head = &cam->gameObject();
+                break;
+            }
+}
+
+void FirstPersonController::OnValidate(std::vector<std::string>& problems) const {
+    if (!(walkSpeed >= 0.0f)) problems.push_back("walkSpeed: must be 0 or more");
+    if (!(minPitch <= maxPitch)) problems.push_back("minPitch: must not be above maxPitch");
+    if (!(stepOffset >= 0.0f)) problems.push_back("stepOffset: must be 0 or more");
+    if (!(slopeLimit > 0.0f && slopeLimit < 90.0f)) problems.push_back("slopeLimit: must lie between 0 and 90");
+    if (!(gravity >= 0.0f)) problems.push_back("gravity: must be 0 or more");
+}
+
+void FirstPersonController::OnDisable() {
+    if (lockCursor) engine().input().cursorLocked = false;
+    fallSpeed_ = 0.0f;
+}
+
+void FirstPersonController::Update() {
+    UpdateCursorLock();
+    if (CarriedByAnimator()) {
+        fallSpeed_ = 0.0f;
+        return;
+    }
+    const auto seconds = static_cast<float>(engine().time().deltaTime);
+    if (!(seconds > 0.0f)) return;  // frozen: neither the body nor the view moves
+    Vec3 walk{0.0f};
+    if (HasControls()) {
+        const Input& in = engine().input();
+        Look(LookAxes(in));
+        walk = WalkVector(MoveAxes(in)) * seconds;
+    }
+    Move(walk, seconds);
+}
+
+bool FirstPersonController::CarriedByAnimator() const {
+    const auto* anim = gameObject().GetComponent<Animator>();
+    return anim && anim->enabled() && !anim->currentClip().empty();
+}
+
+bool FirstPersonController::HasControls() const {
+    if (!controls.WasAssigned()) return true;
+    const GameObject* c = controls.TryGet();
+    return c && c->activeInHierarchy();
+}
+
+void FirstPersonController::UpdateCursorLock() {
+    if (!lockCursor) return;
+    engine().input().cursorLocked = HasControls() && engine().time().timeScale > 0.0;
+}
+
+void FirstPersonController::Look(Vec2 degrees) {
+    degrees *= lookSpeed;
+    if (degrees.x != 0.0f) {
+        const float yaw = Yaw(transform().rotation()) + glm::radians(degrees.x);
+        transform().SetRotation(glm::angleAxis(yaw, kUp));
+    }
+    GameObject* h = head.TryGet();
+    if (degrees.y == 0.0f || !h) return;
+    const float pitch = EulerDegreesFromQuat(h->transform().localRotation()).x;
+    const float next = std::clamp(pitch - degrees.y, minPitch, maxPitch);
+    h->transform().SetLocalRotation(QuatFromEulerDegrees({next, 0.0f, 0.0f}));
+}
+
+Vec3 FirstPersonController::WalkVector(Vec2 axes) const {
+    if (glm::length(axes) > 1.0f) axes = glm::normalize(axes);
+    const float yaw = Yaw(transform().rotation());
+    const Vec3 forward{std::sin(yaw), 0.0f, std::cos(yaw)};
+    const Vec3 right{forward.z, 0.0f, -forward.x};
+    return (right * axes.x + forward * axes.y) * walkSpeed;
+}
+
+FirstPersonController::Body FirstPersonController::BodyNow() const {
+    const CapsuleCollider& c = *capsule_;
+    const float r = std::max(c.radius, 0.01f);
+    const float half = std::max(c.height * 0.5f - r, 0.0f);
+    const Quat q = transform().rotation();
+    Vec3 axis{0.0f};
+    axis[std::clamp(c.direction, 0, 2)] = half;
+    return {q * (c.center - axis), q * (c.center + axis), r};
+}
+
+float FirstPersonController::Clearance(const Body& body, Vec3 at, Vec3 direction, float distance,
+                                       RaycastHit* hit) const {
+    if (distance <= kMinMove) return distance;
+    auto found = engine().physics()->SweepCapsule(at + body.low, at + body.high, body.radius, direction, distance,
+                                                  kAllLayers, &gameObject());
+    if (!found) return distance;
+    if (hit) *hit = *found;
+    return std::clamp(found->distance - kSkin, 0.0f, distance);
+}
+
+Vec3 FirstPersonController::Slide(const Body& body, Vec3 at, Vec3 move) const {
+    for (int i = 0; i < kSlideIterations; ++i) {
+        const float length = glm::length(move);
+        if (length <= kMinMove) break;
+        const Vec3 dir = move / length;
+        RaycastHit hit;
+        hit.distance = -1.0f;
+        const float free = Clearance(body, at, dir, length, &hit);
+        at += dir * free;
+        if (hit.distance < 0.0f) break;  // nothing in the way
+        // Go on along the wall with what is left of the step.
+        move = dir * (length - free);
+        Vec3 n{hit.normal.x, 0.0f, hit.normal.z};
+        const float nl = glm::length(n);
+        if (nl < 1e-4f) break;
+        n /= nl;
+        move -= n * std::min(glm::dot(move, n), 0.0f);
+    }
+    return at;
+}
+
+void FirstPersonController::Move(Vec3 horizontal, float seconds) {
+    if (!engine().physics()) return;
+    const Body body = BodyNow();
+    Vec3 at = transform().position();
+    const bool moving = glm::length(horizontal) > kMinMove;
+
+    // 1. Lift, so that a step no higher than stepOffset passes under the body.
+    const float lift = moving && grounded_ ? Clearance(body, at, kUp, stepOffset) : 0.0f;
+    at.y += lift;
+    // 2. Walk, sliding along what stands in the way.
+    if (moving) at = Slide(body, at, horizontal);
+    // 3. Come down: the lift, this frame's fall and, on the ground, a step's height.
+    fallSpeed_ = std::min(fallSpeed_ + gravity * seconds, maxFallSpeed);
+    const float fall = fallSpeed_ * seconds;
+    const float reach = lift + fall + (grounded_ ? stepOffset : 0.0f);
+    RaycastHit ground;
+    ground.distance = -1.0f;
+    const float down = Clearance(body, at, -kUp, reach, &ground);
+    if (ground.distance >= 0.0f) {
+        at.y -= down;
+        grounded_ = ground.normal.y >= std::cos(glm::radians(slopeLimit));
+        fallSpeed_ = 0.0f;
+    } else {
+        at.y -= lift + fall;
+        grounded_ = false;
+    }
+    if (at != transform().position()) transform().SetPosition(at);
+}
+
+}  // namespace dh
