@@ -159,6 +159,18 @@ TEST(Animator, TriggerIsConsumedOnceAndItsClipPlaysOnceToTheEnd) {
     EXPECT_EQ(strikes, 2);
 }
 
+TEST(Animator, TriggerClipMarkedToLoopStillPlaysOnce) {
+    World w;
+    auto v = MakeVillain(w);
+    v.anim.clips[1].loop = true;
+    v.anim.SetTrigger("Attack");
+    w.Frames(15, 0.1);
+    EXPECT_EQ(v.anim.currentClip(), "Idle");
+    int strikes = 0;
+    for (const auto& line : w.log()) strikes += line.rfind("Bear on", 0) == 0;
+    EXPECT_EQ(strikes, 1);
+}
+
 TEST(Animator, EventsFireAtTheirTimesInScaledTime) {
     // Frames of 0.05 s of scaled time, whatever the scale: the clip starts in the first frame
     // (0.05 s) and its events come 0.25 and 0.75 clip seconds later.

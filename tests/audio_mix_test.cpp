@@ -1,13 +1,15 @@
 // Clips read from WAVE files and the mixer that plays them: volumes, loops, stops without a click,
 // the game's pause and the background pause, and the blip for a clip the content lacks.
 
+#include "engine/audio_mix.h"
+
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
-#include "engine/audio_mix.h"
 #include "fixture.h"
 
 namespace dh {
@@ -89,7 +91,8 @@ TEST(ParseWav, ReadsEverySampleFormatAsMono) {
         const auto clip = ParseWav(c.file, &error);
         ASSERT_TRUE(clip) << c.what << ": " << error;
         ASSERT_EQ(clip->samples.size(), c.samples.size()) << c.what;
-        for (std::size_t i = 0; i < c.samples.size(); ++i) EXPECT_NEAR(clip->samples[i], c.samples[i], 1e-6f) << c.what;
+        for (std::size_t i = 0; i < c.samples.size(); ++i)
+            EXPECT_NEAR(clip->samples[i], c.samples[i], 1e-6f) << c.what;
     }
     EXPECT_EQ(ParseWav(Wave(1, 1, 22050, 16, Pcm16({1, 2}))).value().rate, 22050);
 }
@@ -176,8 +179,10 @@ TEST_F(MixerTest, EitherPauseSilencesAndPlayResumesWhereItWas) {
     mixer.Play(1, "tone", false, 1.0f);
     Mix(4);
     for (int which = 0; which < 2; ++which) {
-        if (which == 0) mixer.SetGamePaused(true);
-        else mixer.SetFocusPaused(true);
+        if (which == 0)
+            mixer.SetGamePaused(true);
+        else
+            mixer.SetFocusPaused(true);
         EXPECT_TRUE(mixer.silent());
         auto out = Mix(50);
         EXPECT_FLOAT_EQ(out[0], 0.0f);
@@ -204,14 +209,16 @@ TEST_F(MixerTest, MissingClipIsASoftBlipLookedUpOnce) {
 
 TEST(ClipNames, PlainNamesOnly) {
     for (const char* ok : {"click", "door_open", "Level 7 music"}) EXPECT_TRUE(IsPlainClipName(ok)) << ok;
-    for (const char* bad : {"", "../secrets", "a/b", "a\\b", "..", "/etc/passwd"}) EXPECT_FALSE(IsPlainClipName(bad)) << bad;
+    for (const char* bad : {"", "../secrets", "a/b", "a\\b", "..", "/etc/passwd"})
+        EXPECT_FALSE(IsPlainClipName(bad)) << bad;
 }
 
 TEST(RegisterClipLengths, ReadsTheLengthOfEveryWaveInTheFolder) {
     const auto dir = std::filesystem::temp_directory_path() / ("dh-clips-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     };
     write("step.wav", Wave(1, 1, 8000, 16, Pcm16(std::vector<int16_t>(4000, 1))));
     write("broken.wav", {'n', 'o'});

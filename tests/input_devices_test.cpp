@@ -2,6 +2,7 @@
 // movement and look axes, and button presses that run in the next frame.
 
 #include "engine/input_devices.h"
+
 #include "fixture.h"
 
 namespace dh {

@@ -292,8 +292,10 @@ TEST(Raycast, LayerMasksTheIgnoreLayerAndTheTriggerSwitch) {
     EXPECT_NEAR(hit->distance, 5.5f, kExact);
     EXPECT_NEAR(glm::distance(hit->point, Vec3(0, 0, 5.5f)), 0.0f, kExact);
 
-    // Objects move between layers at once.
+    // A layer change counts from the next step, like a move.
     door.SetLayer(kIgnoreRaycastLayer);
+    EXPECT_EQ(firstHit(kDefaultRaycastLayers), "door");
+    w.Frames(1, w->time().fixedDeltaTime);
     EXPECT_EQ(firstHit(kDefaultRaycastLayers), "floor");
 }
 

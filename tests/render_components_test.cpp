@@ -60,8 +60,9 @@ TEST(ActiveAtmosphere, FirstActiveSettingsOrTheDefaults) {
 TEST(CanvasFit, KeepsTheAspectRatioWithBars) {
     // window w, h -> scale, offset x, offset y
     const std::vector<std::tuple<int, int, float, float, float>> cases = {
-        {1280, 720, 1.0f, 0.0f, 0.0f},    {1920, 1080, 1.5f, 0.0f, 0.0f},  {1920, 720, 1.0f, 320.0f, 0.0f},
-        {1280, 1024, 1.0f, 0.0f, 152.0f}, {640, 640, 0.5f, 0.0f, 140.0f},  {0, 0, 1.0f / 1280.0f, 0.0f, 0.21875f},
+        {1280, 720, 1.0f, 0.0f, 0.0f},   {1920, 1080, 1.5f, 0.0f, 0.0f},
+        {1920, 720, 1.0f, 320.0f, 0.0f}, {1280, 1024, 1.0f, 0.0f, 152.0f},
+        {640, 640, 0.5f, 0.0f, 140.0f},  {0, 0, 1.0f / 1280.0f, 0.0f, 0.21875f},
     };
     for (const auto& [w, h, scale, ox, oy] : cases) {
         const CanvasFit f = CanvasFit::For(w, h);
@@ -161,7 +162,8 @@ TEST_F(CanvasWidgets, PressGoesToTheFrontMostControlAndPanelsCoverWhatIsBehind) 
     auto widgets = CollectWidgets(w.engine());
     EXPECT_EQ(PressAt(widgets, {1200, 40}).button, &pause);
     EXPECT_EQ(PressAt(widgets, {600, 340}).button, &playButton);
-    EXPECT_EQ(PressAt(widgets, {530, 320}).button, &playButton) << "a press on a button's icon is the button's";
+    EXPECT_EQ(PressAt(widgets, {530, 320}).button, &playButton)
+        << "a press on a button's icon is the button's";
     EXPECT_EQ(PressAt(widgets, {1050, 550}).touchKey, &touch);
     EXPECT_FALSE(PressAt(widgets, {100, 600}).any());
     (void)icon;

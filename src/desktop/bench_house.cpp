@@ -33,8 +33,8 @@ public:
         return *out.roots.back();
     }
 
-    GameObject& Part(GameObject& parent, ShapeKind kind, Vec3 position, Vec3 size, Vec4 color, float yaw = 0.0f,
-                     float emissive = 0.0f) {
+    GameObject& Part(GameObject& parent, ShapeKind kind, Vec3 position, Vec3 size, Vec4 color,
+                     float yaw = 0.0f, float emissive = 0.0f) {
         GameObject& o = parent.CreateChild("p" + std::to_string(parent.childCount()));
         o.transform().SetLocalPosition(position);
         if (yaw != 0.0f) o.transform().SetLocalRotation(QuatFromEulerDegrees({0.0f, yaw, 0.0f}));
@@ -73,7 +73,9 @@ const Vec4 kWall{0.45f, 0.42f, 0.38f, 1.0f};
 const Vec4 kFabric{0.32f, 0.12f, 0.12f, 1.0f};
 const Vec4 kFlame{1.0f, 0.72f, 0.35f, 1.0f};
 
-Vec4 Shade(Vec4 c, float amount) { return {c.r * amount, c.g * amount, c.b * amount, c.a}; }
+Vec4 Shade(Vec4 c, float amount) {
+    return {c.r * amount, c.g * amount, c.b * amount, c.a};
+}
 
 void Chair(Builder& b, GameObject& room, Vec3 at, float yaw) {
     GameObject& chair = room.CreateChild("chair" + std::to_string(room.childCount()));
@@ -99,7 +101,8 @@ void Shelf(Builder& b, GameObject& room, Vec3 at, float yaw, uint32_t seed) {
         for (int book = 0; book < 10 && x < 0.8f; ++book) {
             const float v = Vary(seed * 131 + static_cast<uint32_t>(level * 17 + book));
             const float w = 0.08f + 0.06f * v, h = 0.28f + 0.12f * v;
-            const Vec4 c{0.2f + 0.4f * v, 0.12f + 0.2f * Vary(seed + static_cast<uint32_t>(book)), 0.1f + 0.15f * v, 1.0f};
+            const Vec4 c{0.2f + 0.4f * v, 0.12f + 0.2f * Vary(seed + static_cast<uint32_t>(book)),
+                         0.1f + 0.15f * v, 1.0f};
             b.Box(shelf, {x + w * 0.5f, y + 0.02f + h * 0.5f, 0.02f}, {w, h, 0.24f}, c);
             x += w + 0.015f;
         }
@@ -119,12 +122,15 @@ void Room(Builder& b, GameObject& house, int index, Vec3 centre) {
     // Floor boards.
     for (int i = 0; i < 32; ++i) {
         const float x = -3.875f + 0.25f * static_cast<float>(i);
-        b.Box(room, {x, -0.05f, 0}, {0.24f, 0.1f, 8.0f}, Shade(kWood, 0.8f + 0.35f * Vary(seed + static_cast<uint32_t>(i))));
+        b.Box(room, {x, -0.05f, 0}, {0.24f, 0.1f, 8.0f},
+              Shade(kWood, 0.8f + 0.35f * Vary(seed + static_cast<uint32_t>(i))));
     }
     // Ceiling and beams.
-    b.Part(room, ShapeKind::Plane, {0, 3.0f, 0}, {8, 0, 8}, Shade(kWall, 0.7f), 0.0f).transform().SetLocalRotation(
-        QuatFromEulerDegrees({180, 0, 0}));
-    for (int i = 0; i < 8; ++i) b.Box(room, {-3.5f + static_cast<float>(i), 2.9f, 0}, {0.15f, 0.2f, 8.0f}, kDarkWood);
+    b.Part(room, ShapeKind::Plane, {0, 3.0f, 0}, {8, 0, 8}, Shade(kWall, 0.7f), 0.0f)
+        .transform()
+        .SetLocalRotation(QuatFromEulerDegrees({180, 0, 0}));
+    for (int i = 0; i < 8; ++i)
+        b.Box(room, {-3.5f + static_cast<float>(i), 2.9f, 0}, {0.15f, 0.2f, 8.0f}, kDarkWood);
     // Table with a cloth, chairs around it.
     b.Box(room, {0, 0.75f, 0}, {1.8f, 0.06f, 1.0f}, kWood);
     for (float x : {-0.8f, 0.8f})
@@ -139,9 +145,11 @@ void Room(Builder& b, GameObject& house, int index, Vec3 centre) {
         const float v = Vary(seed + 500 + static_cast<uint32_t>(i));
         const Vec3 at{-0.75f + 0.13f * static_cast<float>(i), 0.9f, -0.25f + 0.5f * v};
         if (i % 3 == 0)
-            b.Part(room, ShapeKind::Cylinder, at - Vec3{0, 0.1f, 0}, {0.2f, 0.02f, 0.2f}, {0.8f, 0.8f, 0.75f, 1.0f});
+            b.Part(room, ShapeKind::Cylinder, at - Vec3{0, 0.1f, 0}, {0.2f, 0.02f, 0.2f},
+                   {0.8f, 0.8f, 0.75f, 1.0f});
         else
-            b.Part(room, ShapeKind::Cylinder, at, {0.07f, 0.22f + 0.1f * v, 0.07f}, {0.1f, 0.3f + 0.3f * v, 0.15f, 0.75f});
+            b.Part(room, ShapeKind::Cylinder, at, {0.07f, 0.22f + 0.1f * v, 0.07f},
+                   {0.1f, 0.3f + 0.3f * v, 0.15f, 0.75f});
     }
     Shelf(b, room, {-2.0f, 0, 3.75f}, 180, seed);
     Shelf(b, room, {3.75f, 0, 1.5f}, -90, seed + 1);
@@ -149,26 +157,31 @@ void Room(Builder& b, GameObject& house, int index, Vec3 centre) {
     b.Box(room, {-2.6f, 0.25f, -2.4f}, {2.0f, 0.5f, 1.4f}, kDarkWood);
     b.Box(room, {-2.6f, 0.6f, -2.4f}, {1.9f, 0.2f, 1.3f}, kFabric);
     b.Box(room, {-2.6f, 0.9f, -3.05f}, {2.0f, 0.8f, 0.12f}, kDarkWood);
-    b.Part(room, ShapeKind::Capsule, {-3.2f, 0.8f, -2.4f}, {0.35f, 0.9f, 0.35f}, {0.7f, 0.68f, 0.6f, 1.0f}, 90.0f);
+    b.Part(room, ShapeKind::Capsule, {-3.2f, 0.8f, -2.4f}, {0.35f, 0.9f, 0.35f}, {0.7f, 0.68f, 0.6f, 1.0f},
+           90.0f);
     // Crates in a corner, a rug, pictures on the walls.
     for (int i = 0; i < 6; ++i) {
         const float v = Vary(seed + 900 + static_cast<uint32_t>(i));
         const float s = 0.4f + 0.3f * v;
-        b.Box(room, {2.6f + 0.7f * static_cast<float>(i % 2), s * 0.5f + (i >= 4 ? 0.7f : 0.0f), -2.5f - 0.7f * static_cast<float>((i / 2) % 2)},
+        b.Box(room,
+              {2.6f + 0.7f * static_cast<float>(i % 2), s * 0.5f + (i >= 4 ? 0.7f : 0.0f),
+               -2.5f - 0.7f * static_cast<float>((i / 2) % 2)},
               {s, s, s}, Shade(kWood, 0.7f + 0.4f * v), 20.0f * v);
     }
     b.Part(room, ShapeKind::Plane, {0, 0.011f, 0}, {3.0f, 0, 2.2f}, {0.35f, 0.08f, 0.08f, 1.0f});
     for (int i = 0; i < 4; ++i) {
         const float x = -2.5f + 1.6f * static_cast<float>(i);
         b.Box(room, {x, 1.8f, -3.9f}, {0.7f, 0.9f, 0.05f}, kDarkWood);
-        b.Box(room, {x, 1.8f, -3.87f}, {0.56f, 0.76f, 0.02f}, Shade({0.3f, 0.3f, 0.35f, 1.0f}, 0.6f + 0.5f * Vary(seed + static_cast<uint32_t>(i))));
+        b.Box(room, {x, 1.8f, -3.87f}, {0.56f, 0.76f, 0.02f},
+              Shade({0.3f, 0.3f, 0.35f, 1.0f}, 0.6f + 0.5f * Vary(seed + static_cast<uint32_t>(i))));
     }
     Candle(b, room, {0.3f, 0.78f, 0.1f});
     Candle(b, room, {-0.4f, 0.78f, -0.1f});
     Candle(b, room, {-2.0f, 1.62f, 3.6f});
     // The hanging lamp.
     b.Part(room, ShapeKind::Cylinder, {0, 2.6f, 0}, {0.02f, 0.6f, 0.02f}, kDarkWood);
-    b.Part(room, ShapeKind::Sphere, {0, 2.25f, 0}, {0.25f, 0.25f, 0.25f}, {1.0f, 0.85f, 0.6f, 1.0f}, 0.0f, 0.9f);
+    b.Part(room, ShapeKind::Sphere, {0, 2.25f, 0}, {0.25f, 0.25f, 0.25f}, {1.0f, 0.85f, 0.6f, 1.0f}, 0.0f,
+           0.9f);
     b.Lamp(room, {0, 2.1f, 0}, {1.0f, 0.8f, 0.55f, 1.0f}, 1.3f, 7.5f);
 }
 
@@ -202,7 +215,8 @@ void Yard(Builder& b, GameObject& yard) {
         const float yaw = glm::degrees(std::atan2(dir.x, dir.z));
         for (float s = 0.0f; s < len; s += 1.2f) {
             b.Box(yard, a + dir * s + Vec3{0, 0.6f, 0}, {0.1f, 1.2f, 0.1f}, kDarkWood);
-            for (float y : {0.4f, 0.95f}) b.Box(yard, a + dir * (s + 0.6f) + Vec3{0, y, 0}, {0.04f, 0.08f, 1.2f}, kDarkWood, yaw);
+            for (float y : {0.4f, 0.95f})
+                b.Box(yard, a + dir * (s + 0.6f) + Vec3{0, y, 0}, {0.04f, 0.08f, 1.2f}, kDarkWood, yaw);
         }
     }
     // Dead trees, gravestones and stones.
@@ -210,14 +224,18 @@ void Yard(Builder& b, GameObject& yard) {
         const float a = 6.2832f * static_cast<float>(i) / 30.0f;
         const float r = 17.0f + 3.0f * Vary(static_cast<uint32_t>(i) * 3);
         const Vec3 at{std::cos(a) * r, 0, std::sin(a) * r * 0.75f};
-        b.Part(yard, ShapeKind::Cylinder, at + Vec3{0, 2.0f, 0}, {0.35f, 4.0f, 0.35f}, {0.18f, 0.14f, 0.1f, 1.0f});
+        b.Part(yard, ShapeKind::Cylinder, at + Vec3{0, 2.0f, 0}, {0.35f, 4.0f, 0.35f},
+               {0.18f, 0.14f, 0.1f, 1.0f});
         for (int k = 0; k < 3; ++k)
-            b.Part(yard, ShapeKind::Sphere, at + Vec3{0.4f * static_cast<float>(k - 1), 3.8f + 0.5f * static_cast<float>(k % 2), 0.3f},
+            b.Part(yard, ShapeKind::Sphere,
+                   at + Vec3{0.4f * static_cast<float>(k - 1), 3.8f + 0.5f * static_cast<float>(k % 2), 0.3f},
                    {1.6f, 1.2f, 1.6f}, {0.08f, 0.11f, 0.07f, 1.0f});
     }
     for (int i = 0; i < 24; ++i) {
-        const Vec3 at{-14.0f + 1.4f * static_cast<float>(i % 12), 0, 10.0f + 1.8f * static_cast<float>(i / 12)};
-        b.Box(yard, at + Vec3{0, 0.45f, 0}, {0.6f, 0.9f, 0.15f}, {0.35f, 0.35f, 0.37f, 1.0f}, 6.0f * (Vary(static_cast<uint32_t>(i)) - 0.5f));
+        const Vec3 at{-14.0f + 1.4f * static_cast<float>(i % 12), 0,
+                      10.0f + 1.8f * static_cast<float>(i / 12)};
+        b.Box(yard, at + Vec3{0, 0.45f, 0}, {0.6f, 0.9f, 0.15f}, {0.35f, 0.35f, 0.37f, 1.0f},
+              6.0f * (Vary(static_cast<uint32_t>(i)) - 0.5f));
         b.Box(yard, at + Vec3{0, 0.05f, 0.5f}, {0.7f, 0.1f, 1.2f}, {0.12f, 0.1f, 0.08f, 1.0f});
     }
     for (int i = 0; i < 120; ++i) {
@@ -228,7 +246,8 @@ void Yard(Builder& b, GameObject& yard) {
         b.Part(yard, ShapeKind::Sphere, at, {s, s * 0.6f, s}, {0.28f, 0.27f, 0.26f, 1.0f});
     }
     b.Lamp(yard, {-13.0f, 2.5f, -9.5f}, {0.6f, 0.7f, 1.0f, 1.0f}, 1.0f, 10.0f);
-    b.Part(yard, ShapeKind::Sphere, {-13.0f, 2.6f, -9.5f}, {0.3f, 0.3f, 0.3f}, {0.7f, 0.8f, 1.0f, 1.0f}, 0.0f, 1.0f);
+    b.Part(yard, ShapeKind::Sphere, {-13.0f, 2.6f, -9.5f}, {0.3f, 0.3f, 0.3f}, {0.7f, 0.8f, 1.0f, 1.0f}, 0.0f,
+           1.0f);
     b.Part(yard, ShapeKind::Cylinder, {-13.0f, 1.25f, -9.5f}, {0.1f, 2.5f, 0.1f}, {0.1f, 0.1f, 0.1f, 1.0f});
 }
 

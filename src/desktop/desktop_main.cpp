@@ -3,8 +3,8 @@
 // initialiser, together with the bench house scene and the script command `screenshot`.
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "app/app_hooks.h"
@@ -150,12 +150,13 @@ int Bench(const Options& given) {
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const SceneStats& s = window.stats();
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "bench: scene %s, %d shapes, %d lights, 1280x720: %lld frames in %.2f s, %.1f fps (%.2f ms a frame, "
-                  "%.1f ms of processor time)",
-                  options.scene->c_str(), s.shapes, s.lights, static_cast<long long>(frames), seconds,
-                  static_cast<double>(frames) / seconds, 1000.0 * seconds / static_cast<double>(frames),
-                  1000.0 * cpu / static_cast<double>(frames));
+    std::snprintf(
+        line, sizeof line,
+        "bench: scene %s, %d shapes, %d lights, 1280x720: %lld frames in %.2f s, %.1f fps (%.2f ms a frame, "
+        "%.1f ms of processor time)",
+        options.scene->c_str(), s.shapes, s.lights, static_cast<long long>(frames), seconds,
+        static_cast<double>(frames) / seconds, 1000.0 * seconds / static_cast<double>(frames),
+        1000.0 * cpu / static_cast<double>(frames));
     PerfLine(line);
     window.Detach();
     return 0;
@@ -174,7 +175,8 @@ int DesktopGame(const Options& options) {
 
 void ScreenshotCommand(script::Context& ctx, const script::Command& cmd) {
     GameWindow* window = CurrentWindow();
-    if (!window) throw script::Failure("a window to take the screenshot in (run with --window)", "a headless run");
+    if (!window)
+        throw script::Failure("a window to take the screenshot in (run with --window)", "a headless run");
     const std::string path = ctx.Text(cmd.args.at(0));
     std::string error;
     if (!window->Screenshot(path, &error)) throw script::Failure("a screenshot written to " + path, error);

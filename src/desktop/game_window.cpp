@@ -29,35 +29,54 @@ namespace {
 GameWindow* g_current = nullptr;
 
 Key KeyOf(SDL_Scancode sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<Key>(static_cast<int>(Key::A) + (sc - SDL_SCANCODE_A));
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (sc - SDL_SCANCODE_A));
     if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
         return static_cast<Key>(static_cast<int>(Key::Alpha1) + (sc - SDL_SCANCODE_1));
     switch (sc) {
-        case SDL_SCANCODE_0: return Key::Alpha0;
-        case SDL_SCANCODE_SPACE: return Key::Space;
-        case SDL_SCANCODE_ESCAPE: return Key::Escape;
+        case SDL_SCANCODE_0:
+            return Key::Alpha0;
+        case SDL_SCANCODE_SPACE:
+            return Key::Space;
+        case SDL_SCANCODE_ESCAPE:
+            return Key::Escape;
         case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return Key::Return;
-        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_KP_ENTER:
+            return Key::Return;
+        case SDL_SCANCODE_TAB:
+            return Key::Tab;
         case SDL_SCANCODE_LSHIFT:
-        case SDL_SCANCODE_RSHIFT: return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT:
+            return Key::LeftShift;
         case SDL_SCANCODE_LCTRL:
-        case SDL_SCANCODE_RCTRL: return Key::LeftControl;
-        case SDL_SCANCODE_UP: return Key::UpArrow;
-        case SDL_SCANCODE_DOWN: return Key::DownArrow;
-        case SDL_SCANCODE_LEFT: return Key::LeftArrow;
-        case SDL_SCANCODE_RIGHT: return Key::RightArrow;
-        case SDL_SCANCODE_F1: return Key::F1;
-        case SDL_SCANCODE_F2: return Key::F2;
-        case SDL_SCANCODE_F3: return Key::F3;
-        case SDL_SCANCODE_F12: return Key::F12;
-        default: return Key::None;
+        case SDL_SCANCODE_RCTRL:
+            return Key::LeftControl;
+        case SDL_SCANCODE_UP:
+            return Key::UpArrow;
+        case SDL_SCANCODE_DOWN:
+            return Key::DownArrow;
+        case SDL_SCANCODE_LEFT:
+            return Key::LeftArrow;
+        case SDL_SCANCODE_RIGHT:
+            return Key::RightArrow;
+        case SDL_SCANCODE_F1:
+            return Key::F1;
+        case SDL_SCANCODE_F2:
+            return Key::F2;
+        case SDL_SCANCODE_F3:
+            return Key::F3;
+        case SDL_SCANCODE_F12:
+            return Key::F12;
+        default:
+            return Key::None;
     }
 }
 
 }  // namespace
 
-GameWindow* CurrentWindow() { return g_current; }
+GameWindow* CurrentWindow() {
+    return g_current;
+}
 
 struct GameWindow::Impl {
     // Declared first so it goes last: the renderers free their GL objects while the context lives.
@@ -137,14 +156,27 @@ struct GameWindow::Impl {
                 break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_LOST: SetFocus(false); break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocus(true); break;
-                    case SDL_WINDOWEVENT_MINIMIZED: minimized = true; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        SetFocus(false);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        SetFocus(true);
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimized = true;
+                        break;
                     case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_SHOWN: minimized = false; break;
-                    case SDL_WINDOWEVENT_LEAVE: pointerInside = false; break;
-                    case SDL_WINDOWEVENT_ENTER: pointerInside = true; break;
-                    default: break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                        minimized = false;
+                        break;
+                    case SDL_WINDOWEVENT_LEAVE:
+                        pointerInside = false;
+                        break;
+                    case SDL_WINDOWEVENT_ENTER:
+                        pointerInside = true;
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_KEYDOWN:
@@ -154,8 +186,9 @@ struct GameWindow::Impl {
                 if (down && e.key.keysym.scancode == SDL_SCANCODE_F3) debugLines = !debugLines;
                 if (down && e.key.keysym.scancode == SDL_SCANCODE_F2) touch = !touch;
                 if (down && e.key.keysym.scancode == SDL_SCANCODE_F12) shotWanted = true;
-                if (down && (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
-                             (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+                if (down &&
+                    (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
+                     (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
                     const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                     break;
@@ -199,7 +232,8 @@ struct GameWindow::Impl {
                 touch = true;
                 int w = 0, h = 0;
                 SDL_GetWindowSize(window, &w, &h);
-                const Vec2 p = ToCanvas(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
+                const Vec2 p =
+                    ToCanvas(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
                 const auto id = static_cast<int64_t>(e.tfinger.fingerId & 0x7fffffffffffffffLL);
                 if (e.type == SDL_FINGERDOWN) in.PointerDown(id, p);
                 if (e.type == SDL_FINGERMOTION) in.PointerMove(id, p);
@@ -249,12 +283,14 @@ struct GameWindow::Impl {
         ImGui::SetNextWindowPos(ImVec2(8, 8));
         ImGui::SetNextWindowBgAlpha(0.6f);
         ImGui::Begin("##stats", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
-                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                         ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing |
+                         ImGuiWindowFlags_NoNav);
         ImGui::Text("%.0f fps  scene %s", fps, engine->activeScene().c_str());
         ImGui::Text("camera %s", cam ? cam->gameObject().Path().c_str() : "none");
         ImGui::Text("shapes %d (%d in view)  lights %d  draws %d", s.shapes, s.drawn, s.lights, s.drawCalls);
-        ImGui::Text("debug lines %zu  time scale %.2f", engine->debug().lastFrame().size(), engine->time().timeScale);
+        ImGui::Text("debug lines %zu  time scale %.2f", engine->debug().lastFrame().size(),
+                    engine->time().timeScale);
         ImGui::End();
     }
 };
@@ -283,7 +319,8 @@ bool GameWindow::Open(const WindowSettings& settings, std::string* error) {
     impl_ = std::make_unique<Impl>();
     Impl& m = *impl_;
     m.platform.audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!m.platform.audio) std::fprintf(stderr, "window: no audio (%s); the game runs silent\n", SDL_GetError());
+    if (!m.platform.audio)
+        std::fprintf(stderr, "window: no audio (%s); the game runs silent\n", SDL_GetError());
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -292,8 +329,9 @@ bool GameWindow::Open(const WindowSettings& settings, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    m.window = m.platform.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
-                                settings.height, flags);
+    m.window = m.platform.window =
+        SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         settings.width, settings.height, flags);
     if (!m.window) return fail("cannot open the window");
     SDL_SetWindowMinimumSize(m.window, 320, 180);
     m.platform.gl = SDL_GL_CreateContext(m.window);
@@ -318,6 +356,8 @@ bool GameWindow::Open(const WindowSettings& settings, std::string* error) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of ImGui's own is kept between runs
     io.LogFilename = nullptr;
+    // The game owns the cursor (hidden while the view is locked to the mouse); ImGui only draws.
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     ImGui::StyleColorsDark();
     m.contentDir = settings.contentDir;
     m.ui.Init(settings.contentDir);
@@ -368,7 +408,9 @@ bool GameWindow::Pump() {
     return open;
 }
 
-void GameWindow::BeforeFrame() { impl_->devices->Apply(); }
+void GameWindow::BeforeFrame() {
+    impl_->devices->Apply();
+}
 
 void GameWindow::Present() {
     Impl& m = *impl_;
@@ -388,7 +430,8 @@ void GameWindow::Present() {
     m.Draw();
     SDL_GL_SwapWindow(m.window);
     const uint64_t now = SDL_GetPerformanceCounter();
-    const double seconds = static_cast<double>(now - m.lastPresent) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double seconds =
+        static_cast<double>(now - m.lastPresent) / static_cast<double>(SDL_GetPerformanceFrequency());
     m.lastPresent = now;
     if (seconds > 0.0) m.fps = m.fps == 0.0 ? 1.0 / seconds : m.fps * 0.95 + 0.05 / seconds;
 }
@@ -415,12 +458,20 @@ bool GameWindow::Screenshot(const std::string& path, std::string* error) {
     return true;
 }
 
-void GameWindow::Finish() { glFinish(); }
+void GameWindow::Finish() {
+    glFinish();
+}
 
-bool GameWindow::minimized() const { return impl_->minimized; }
+bool GameWindow::minimized() const {
+    return impl_->minimized;
+}
 
-void GameWindow::Rest() { SDL_Delay(30); }
+void GameWindow::Rest() {
+    SDL_Delay(30);
+}
 
-const SceneStats& GameWindow::stats() const { return impl_->scene.stats(); }
+const SceneStats& GameWindow::stats() const {
+    return impl_->scene.stats();
+}
 
 }  // namespace dh

@@ -3,8 +3,9 @@
 // One mesh per shape kind lives in a shared vertex buffer; each frame the active shapes become
 // instances (position, rotation, size, colour, glow and the four lights that matter most to that
 // object), culled against the view and the fog and drawn with one call per kind, near to far.
-// See-through shapes follow, far to near. Lighting is per pixel in linear space, with the scene's colours read as sRGB of
-// gamma 2 (squares and square roots: close to the real curve, and cheap on a software renderer).
+// See-through shapes follow, far to near. Lighting is per pixel in linear space, with the scene's colours
+// read as sRGB of gamma 2 (squares and square roots: close to the real curve, and cheap on a software
+// renderer).
 
 #include "desktop/scene_renderer.h"
 
@@ -24,7 +25,7 @@ namespace dh {
 
 namespace {
 
-constexpr int kMaxLights = 32;      // point and spot lights in one frame
+constexpr int kMaxLights = 32;  // point and spot lights in one frame
 // Besides the torch and the sun: the strongest is reckoned at every pixel, the others (weaker or
 // farther) at the corners, where a software renderer spends far less.
 constexpr int kLightsPerObject = 4;
@@ -152,7 +153,9 @@ struct Vertex {
 struct Mesh {
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
-    void Add(Vec3 p, Vec3 n, float side = 0.0f) { vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, side}); }
+    void Add(Vec3 p, Vec3 n, float side = 0.0f) {
+        vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, side});
+    }
     void Tri(uint32_t a, uint32_t b, uint32_t c) { indices.insert(indices.end(), {a, b, c}); }
     // Every triangle wound counter-clockwise about its outward normal, whatever the builder did.
     void FixWinding() {
@@ -174,7 +177,8 @@ struct Mesh {
 Mesh BoxMesh() {
     Mesh m;
     const Vec3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
-    const std::array<std::array<Vec3, 3>, 6> faces{{{X, Y, Z}, {-X, Z, Y}, {Y, Z, X}, {-Y, X, Z}, {Z, X, Y}, {-Z, Y, X}}};
+    const std::array<std::array<Vec3, 3>, 6> faces{
+        {{X, Y, Z}, {-X, Z, Y}, {Y, Z, X}, {-Y, X, Z}, {Z, X, Y}, {-Z, Y, X}}};
     for (const auto& f : faces) {
         const auto base = static_cast<uint32_t>(m.vertices.size());
         const Vec3 c = f[0] * 0.5f, u = f[1] * 0.5f, v = f[2] * 0.5f;
@@ -242,7 +246,8 @@ Mesh CylinderMesh(int segments) {
             const float phi = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
             m.Add({0.5f * std::cos(phi), y, 0.5f * std::sin(phi)}, n);
         }
-        for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) m.Tri(centre, centre + 1 + s, centre + 2 + s);
+        for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s)
+            m.Tri(centre, centre + 1 + s, centre + 2 + s);
     }
     return m;
 }
@@ -365,15 +370,18 @@ struct SceneRenderer::Impl {
     std::array<Range, 5> ranges{};
     std::size_t instanceCapacity = 0;
     struct Locations {
-        GLint viewProj, camPos, ambient, fogColor, fogDensity, sunDir, sunColor, torch, lightPos, lightColor, lightDir;
+        GLint viewProj, camPos, ambient, fogColor, fogDensity, sunDir, sunColor, torch, lightPos, lightColor,
+            lightDir;
     } loc{};
     GLint lineViewProj = -1;
 
     // Per-frame scratch, kept to spare allocations.
     std::vector<ShapeItem> shapes;
     std::vector<LightItem> lights;
+    std::vector<const LightItem*> local;
     std::array<std::vector<std::pair<float, Instance>>, 5> opaque;
     std::vector<std::pair<float, std::pair<int, Instance>>> seeThrough;
+    std::vector<Instance> all;  // what goes to the instance buffer
     std::vector<float> lineData;
 
     ~Impl() {
@@ -387,8 +395,10 @@ struct SceneRenderer::Impl {
 
     void Gather(const GameObject& o, Vec3 parentPos, Quat parentRot, bool root) {
         if (!o.activeInHierarchy()) return;
-        const Vec3 pos = root ? o.transform().localPosition() : parentPos + parentRot * o.transform().localPosition();
-        const Quat rot = root ? o.transform().localRotation() : glm::normalize(parentRot * o.transform().localRotation());
+        const Vec3 pos =
+            root ? o.transform().localPosition() : parentPos + parentRot * o.transform().localPosition();
+        const Quat rot =
+            root ? o.transform().localRotation() : glm::normalize(parentRot * o.transform().localRotation());
         for (const auto& c : o.components()) {
             if (!c->enabled() || c->destroyed()) continue;
             const ClassInfo* info = &c->classInfo();
@@ -405,8 +415,10 @@ struct SceneRenderer::Impl {
     void BindInstances(std::size_t offsetInstances) {
         const auto stride = static_cast<GLsizei>(sizeof(Instance));
         for (GLuint a = 0; a < 5; ++a) {
-            const auto offset = static_cast<uintptr_t>(offsetInstances * sizeof(Instance) + a * 4 * sizeof(float));
-            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+            const auto offset =
+                static_cast<uintptr_t>(offsetInstances * sizeof(Instance) + a * 4 * sizeof(float));
+            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offset));
         }
     }
 };
@@ -424,8 +436,8 @@ bool SceneRenderer::Init(std::string* error) {
                  glGetUniformLocation(p, "u_ambient"),    glGetUniformLocation(p, "u_fogColor"),
                  glGetUniformLocation(p, "u_fogDensity"), glGetUniformLocation(p, "u_sunDir"),
                  glGetUniformLocation(p, "u_sunColor"),   glGetUniformLocation(p, "u_torch"),
-                 glGetUniformLocation(p, "u_lightPos"),
-                 glGetUniformLocation(p, "u_lightColor"), glGetUniformLocation(p, "u_lightDir")};
+                 glGetUniformLocation(p, "u_lightPos"),   glGetUniformLocation(p, "u_lightColor"),
+                 glGetUniformLocation(p, "u_lightDir")};
     impl->lineViewProj = glGetUniformLocation(impl->lineProgram, "u_viewProj");
 
     // The five kinds in ShapeKind order, one after another in one buffer.
@@ -435,8 +447,8 @@ bool SceneRenderer::Init(std::string* error) {
     std::vector<uint32_t> indices;
     for (std::size_t k = 0; k < meshes.size(); ++k) {
         meshes[k].FixWinding();
-        impl->ranges[k] = {static_cast<GLsizei>(meshes[k].indices.size()), static_cast<GLsizeiptr>(indices.size()),
-                           static_cast<GLint>(vertices.size())};
+        impl->ranges[k] = {static_cast<GLsizei>(meshes[k].indices.size()),
+                           static_cast<GLsizeiptr>(indices.size()), static_cast<GLint>(vertices.size())};
         vertices.insert(vertices.end(), meshes[k].vertices.begin(), meshes[k].vertices.end());
         indices.insert(indices.end(), meshes[k].indices.begin(), meshes[k].indices.end());
     }
@@ -448,15 +460,18 @@ bool SceneRenderer::Init(std::string* error) {
                  GL_STATIC_DRAW);
     glGenBuffers(1, &impl->meshIbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl->meshIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
     const auto vstride = static_cast<GLsizei>(sizeof(Vertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vstride, reinterpret_cast<const void*>(offsetof(Vertex, p)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vstride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, p)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vstride, reinterpret_cast<const void*>(offsetof(Vertex, n)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vstride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, n)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, vstride, reinterpret_cast<const void*>(offsetof(Vertex, side)));
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, vstride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, side)));
     glGenBuffers(1, &impl->instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, impl->instanceVbo);
     for (GLuint a = 3; a < 8; ++a) {
@@ -472,7 +487,8 @@ bool SceneRenderer::Init(std::string* error) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
     glBindVertexArray(0);
     impl_ = std::move(impl);
     return true;
@@ -505,8 +521,9 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
     view[0][2] = -f.x, view[1][2] = -f.y, view[2][2] = -f.z, view[3][2] = glm::dot(f, eye);
     const float nearClip = std::max(cam->nearClip, 0.001f);
     const float farClip = std::max(cam->farClip, nearClip + 0.01f);
-    const glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam->fov, 1.0f, 170.0f)),
-                                            static_cast<float>(width) / static_cast<float>(height), nearClip, farClip);
+    const glm::mat4 proj =
+        glm::perspective(glm::radians(std::clamp(cam->fov, 1.0f, 170.0f)),
+                         static_cast<float>(width) / static_cast<float>(height), nearClip, farClip);
     const glm::mat4 viewProj = proj * view;
     const auto planes = FrustumPlanes(viewProj);
 
@@ -520,7 +537,8 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
     // to the eye, so the lamps around the player always make the cut.
     const LightItem* sun = nullptr;
     const LightItem* torch = nullptr;
-    std::vector<const LightItem*> local;
+    std::vector<const LightItem*>& local = m.local;
+    local.clear();
     const auto carried = [&](const Light& l) {
         for (const GameObject* o = &l.gameObject(); o; o = o->parent())
             if (o == &cam->gameObject()) return true;
@@ -538,7 +556,8 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
         }
     }
     std::stable_sort(local.begin(), local.end(), [&](const LightItem* a, const LightItem* b) {
-        return glm::length(a->position - eye) - a->light->range < glm::length(b->position - eye) - b->light->range;
+        return glm::length(a->position - eye) - a->light->range <
+               glm::length(b->position - eye) - b->light->range;
     });
     if (local.size() > kMaxLights) local.resize(kMaxLights);
     stats_.lights = static_cast<int>(local.size()) + (sun ? 1 : 0) + (torch ? 1 : 0);
@@ -557,7 +576,8 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
         dir[0] = item.direction.x, dir[1] = item.direction.y, dir[2] = item.direction.z;
         dir[3] = 1.0f / std::max(full - edge, 1e-4f);
     };
-    for (std::size_t i = 0; i < local.size(); ++i) pack(*local[i], &lightPos[i * 4], &lightColor[i * 4], &lightDir[i * 4]);
+    for (std::size_t i = 0; i < local.size(); ++i)
+        pack(*local[i], &lightPos[i * 4], &lightColor[i * 4], &lightDir[i * 4]);
     if (torch) pack(*torch, &torchData[0], &torchData[4], &torchData[8]);
 
     for (auto& list : m.opaque) list.clear();
@@ -578,9 +598,12 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
         } else if (sh.kind == ShapeKind::Plane) {
             scale.y = 1.0f;
         }
-        in.posShift[0] = s.centre.x, in.posShift[1] = s.centre.y, in.posShift[2] = s.centre.z, in.posShift[3] = shift;
-        in.rot[0] = s.rotation.x, in.rot[1] = s.rotation.y, in.rot[2] = s.rotation.z, in.rot[3] = s.rotation.w;
-        in.scaleGlow[0] = scale.x, in.scaleGlow[1] = scale.y, in.scaleGlow[2] = scale.z, in.scaleGlow[3] = sh.emissive;
+        in.posShift[0] = s.centre.x, in.posShift[1] = s.centre.y, in.posShift[2] = s.centre.z,
+        in.posShift[3] = shift;
+        in.rot[0] = s.rotation.x, in.rot[1] = s.rotation.y, in.rot[2] = s.rotation.z,
+        in.rot[3] = s.rotation.w;
+        in.scaleGlow[0] = scale.x, in.scaleGlow[1] = scale.y, in.scaleGlow[2] = scale.z,
+        in.scaleGlow[3] = sh.emissive;
         for (int c = 0; c < 4; ++c) in.color[c] = sh.color[c];
         // The object's own light list: the lights that reach it, strongest first.
         std::array<std::pair<float, int>, kLightsPerObject> best{};
@@ -589,7 +612,8 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
             const Light& l = *local[i]->light;
             const float gap = glm::length(s.centre - local[i]->position) - s.radius;
             if (gap >= l.range) continue;
-            if (l.type == LightType::Spot && glm::dot(s.centre - local[i]->position, local[i]->direction) < -s.radius)
+            if (l.type == LightType::Spot &&
+                glm::dot(s.centre - local[i]->position, local[i]->direction) < -s.radius)
                 continue;  // wholly behind the spot
             const float x = std::max(gap, 0.0f) / l.range;
             const float weight = l.intensity * (1.0f - x) * (1.0f - x) + 1e-6f;
@@ -598,7 +622,8 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
             for (std::size_t k = best.size() - 1; k > 0 && best[k].first > best[k - 1].first; --k)
                 std::swap(best[k], best[k - 1]);
         }
-        for (int k = 0; k < kLightsPerObject; ++k) in.lights[k] = static_cast<float>(best[static_cast<std::size_t>(k)].second + 1);
+        for (int k = 0; k < kLightsPerObject; ++k)
+            in.lights[k] = static_cast<float>(best[static_cast<std::size_t>(k)].second + 1);
         const auto kind = static_cast<int>(sh.kind);
         if (sh.color.a < 0.999f)
             m.seeThrough.push_back({glm::length(s.centre - eye), {kind, in}});
@@ -609,12 +634,13 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
                      [](const auto& a, const auto& b) { return a.first > b.first; });
 
     // Upload every instance once: opaque kinds in order, then the see-through ones.
-    std::vector<Instance> all;
-    all.reserve(m.shapes.size());
+    std::vector<Instance>& all = m.all;
+    all.clear();
     std::array<std::size_t, 5> firstOf{};
     for (std::size_t k = 0; k < 5; ++k) {
         // Near to far: what is hidden behind a near wall fails the depth test before it is shaded.
-        std::sort(m.opaque[k].begin(), m.opaque[k].end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(m.opaque[k].begin(), m.opaque[k].end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         firstOf[k] = all.size();
         for (const auto& e : m.opaque[k]) all.push_back(e.second);
     }
@@ -645,7 +671,8 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
                      GL_STREAM_DRAW);
     }
     if (!all.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(all.size() * sizeof(Instance)), all.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(all.size() * sizeof(Instance)),
+                        all.data());
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -671,8 +698,10 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
         // Runs of one kind keep the far-to-near order and the draw count low.
         std::size_t start = 0;
         for (std::size_t i = 1; i <= m.seeThrough.size(); ++i)
-            if (i == m.seeThrough.size() || m.seeThrough[i].second.first != m.seeThrough[start].second.first) {
-                drawRun(static_cast<std::size_t>(m.seeThrough[start].second.first), firstSeeThrough + start, i - start);
+            if (i == m.seeThrough.size() ||
+                m.seeThrough[i].second.first != m.seeThrough[start].second.first) {
+                drawRun(static_cast<std::size_t>(m.seeThrough[start].second.first), firstSeeThrough + start,
+                        i - start);
                 start = i;
             }
         glDepthMask(GL_TRUE);
@@ -686,7 +715,8 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
             m.lineData.clear();
             for (const auto& l : lines)
                 for (const Vec3& p : {l.from, l.to})
-                    m.lineData.insert(m.lineData.end(), {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
+                    m.lineData.insert(m.lineData.end(),
+                                      {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
             glDisable(GL_DEPTH_TEST);
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -694,8 +724,8 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
             glUniformMatrix4fv(m.lineViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
             glBindVertexArray(m.lineVao);
             glBindBuffer(GL_ARRAY_BUFFER, m.lineVbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.lineData.size() * sizeof(float)), m.lineData.data(),
-                         GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.lineData.size() * sizeof(float)),
+                         m.lineData.data(), GL_STREAM_DRAW);
             glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() * 2));
             ++stats_.drawCalls;
             glDisable(GL_BLEND);

@@ -12,9 +12,9 @@ namespace dh {
 class Engine;
 
 struct SceneStats {
-    int shapes = 0;    // shapes of the active camera's scene
-    int drawn = 0;     // shapes inside the view
-    int lights = 0;    // lights in use this frame
+    int shapes = 0;  // shapes of the active camera's scene
+    int drawn = 0;   // shapes inside the view
+    int lights = 0;  // lights in use this frame
     int drawCalls = 0;
 };
 

@@ -28,13 +28,14 @@ SdlAudioOutput::SdlAudioOutput(const std::string& audioDir) {
     // first callback.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     const int rate = device_ ? got.freq : want.freq;
-    mixer_ = std::make_shared<Mixer>(rate, [audioDir, rate](const std::string& name) -> std::shared_ptr<const PcmClip> {
-        // Clip names come from scene files: plain names only, never a way out of the folder.
-        if (!IsPlainClipName(name)) return nullptr;
-        auto clip = LoadWav(audioDir + "/" + name + ".wav");
-        if (!clip) return nullptr;
-        return std::make_shared<const PcmClip>(Resample(*clip, rate));
-    });
+    mixer_ = std::make_shared<Mixer>(
+        rate, [audioDir, rate](const std::string& name) -> std::shared_ptr<const PcmClip> {
+            // Clip names come from scene files: plain names only, never a way out of the folder.
+            if (!IsPlainClipName(name)) return nullptr;
+            auto clip = LoadWav(audioDir + "/" + name + ".wav");
+            if (!clip) return nullptr;
+            return std::make_shared<const PcmClip>(Resample(*clip, rate));
+        });
     if (!device_) {
         std::fprintf(stderr, "window: no audio device (%s); the game runs silent\n", SDL_GetError());
         return;
@@ -54,10 +55,16 @@ void SdlAudioOutput::Play(uint64_t source, const std::string& clip, bool loop, f
     mixer_->Play(source, clip, loop, volume);
 }
 
-void SdlAudioOutput::Stop(uint64_t source) { mixer_->Stop(source); }
+void SdlAudioOutput::Stop(uint64_t source) {
+    mixer_->Stop(source);
+}
 
-void SdlAudioOutput::SetPaused(bool paused) { mixer_->SetGamePaused(paused); }
+void SdlAudioOutput::SetPaused(bool paused) {
+    mixer_->SetGamePaused(paused);
+}
 
-void SdlAudioOutput::SetFocusPaused(bool paused) { mixer_->SetFocusPaused(paused); }
+void SdlAudioOutput::SetFocusPaused(bool paused) {
+    mixer_->SetFocusPaused(paused);
+}
 
 }  // namespace dh

@@ -21,7 +21,9 @@ ImU32 Rgba(Vec4 c, float alpha = 1.0f) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a * alpha, 0.0f, 1.0f)));
 }
 
-ImVec2 Im(Vec2 v) { return ImVec2(v.x, v.y); }
+ImVec2 Im(Vec2 v) {
+    return ImVec2(v.x, v.y);
+}
 
 // Colours of the game's own controls: dark glass with a warm edge, readable on black and on fog.
 const Vec4 kPanel{0.07f, 0.07f, 0.09f, 0.86f};
@@ -96,8 +98,8 @@ struct UiRenderer::Impl {
 
     // Text laid out in `box` (window pixels): wrapped to its width, each line aligned, the block
     // centred in the height, with a soft shadow so it reads over a dark or a bright scene.
-    void DrawText(ImDrawList& dl, std::string_view text, float pixels, ImVec2 min, ImVec2 max, std::string_view align,
-                  Vec4 color) {
+    void DrawText(ImDrawList& dl, std::string_view text, float pixels, ImVec2 min, ImVec2 max,
+                  std::string_view align, Vec4 color) {
         if (text.empty() || pixels <= 0.5f) return;
         ImFont* font = FontFor(pixels);
         const float wrap = std::max(max.x - min.x, pixels);
@@ -148,7 +150,8 @@ void UiRenderer::Init(const std::string& contentDir) {
             ImFontConfig cfg;
             cfg.OversampleH = 2;
             cfg.OversampleV = 1;
-            if (ImFont* f = io.Fonts->AddFontFromFileTTF(path.c_str(), size, &cfg)) impl_->fonts.push_back({size, f});
+            if (ImFont* f = io.Fonts->AddFontFromFileTTF(path.c_str(), size, &cfg))
+                impl_->fonts.push_back({size, f});
         }
         if (!impl_->fonts.empty()) break;
     }
@@ -192,8 +195,8 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
                 if (const auto* b = obj.GetComponent<Button>()) c = glm::min(c * buttonTint(*b), Vec4{1.0f});
                 const GLuint tex = img.sprite.empty() ? 0 : m.PictureOf(img.sprite);
                 if (tex)
-                    dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), min, max, ImVec2(0, 0),
-                                ImVec2(1, 1), Rgba(c));
+                    dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), min, max,
+                                ImVec2(0, 0), ImVec2(1, 1), Rgba(c));
                 else
                     dl.AddRectFilled(min, max, Rgba(c));
                 break;
@@ -201,8 +204,8 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
             case Widget::Kind::Button: {
                 const auto& b = w.as<Button>();
                 if (!Has<Image>(obj)) {
-                    const Vec4 fill = !b.interactable ? kPanel * Vec4{1, 1, 1, 0.55f}
-                                      : &b == pressed ? kPanelPressed
+                    const Vec4 fill = !b.interactable      ? kPanel * Vec4{1, 1, 1, 0.55f}
+                                      : &b == pressed      ? kPanelPressed
                                       : &b == hover.button ? kPanelHover
                                                            : kPanel;
                     dl.AddRectFilled(min, max, Rgba(fill), rounding);
@@ -226,7 +229,8 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
             }
             case Widget::Kind::Text: {
                 const auto& t = w.as<Text>();
-                m.DrawText(dl, t.text, static_cast<float>(t.fontSize) * fit.scale, min, max, t.align, t.color);
+                m.DrawText(dl, t.text, static_cast<float>(t.fontSize) * fit.scale, min, max, t.align,
+                           t.color);
                 break;
             }
         }

@@ -165,6 +165,8 @@ void Animator::StartClip(int index) {
 
 void Animator::Update() {
     const double dt = engine().time().deltaTime;
+    // The clip list may have been replaced (a script's `set`): start afresh from the new one.
+    if (current_ >= static_cast<int>(clips.size())) current_ = -1;
     // A clip that plays once keeps the animator until its end; the rest of the frame's time is not
     // carried into the next clip (clips are chosen once per frame).
     if (current_ >= 0 && IsOnce(clips[static_cast<std::size_t>(current_)]) && !finished_) {
@@ -190,7 +192,8 @@ void Animator::Advance(double seconds) {
     const AnimClip& clip = clips[static_cast<std::size_t>(playing)];
     float before = clipTime_;
     float t = before + static_cast<float>(seconds);
-    if (!clip.loop || clip.length <= 0.0f) {
+    // A trigger's clip plays once even when marked to loop, or the animator would never leave it.
+    if (!clip.loop || clip.length <= 0.0f || IsOnce(clip)) {
         if (t >= clip.length) {
             t = std::max(clip.length, 0.0f);
             finished_ = true;

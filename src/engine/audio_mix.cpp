@@ -15,8 +15,12 @@ namespace dh {
 
 namespace {
 
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 bool Fail(std::string* error, const char* why) {
     if (error) *error = why;
@@ -61,7 +65,8 @@ bool ReadFormat(const uint8_t* p, uint32_t size, Format& f, std::string* error) 
     if (f.tag == 0xFFFE && size >= 26) f.tag = U16(p + 24);  // WAVE_FORMAT_EXTENSIBLE: the sub-format
     if (f.tag != 1 && f.tag != 3) return Fail(error, "not PCM or float samples");
     if (f.tag == 3 && f.bits != 32) return Fail(error, "float samples must be 32-bit");
-    if (f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32) return Fail(error, "unsupported sample size");
+    if (f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32)
+        return Fail(error, "unsupported sample size");
     if (f.channels == 0) return Fail(error, "no channels");
     if (f.rate < 1000 || f.rate > 384000) return Fail(error, "sample rate out of range");
     return true;
@@ -99,7 +104,8 @@ std::optional<PcmClip> ParseWav(std::span<const uint8_t> bytes, std::string* err
             clip.samples.resize(frames);
             for (std::size_t i = 0; i < frames; ++i) {
                 float sum = 0.0f;
-                for (uint16_t c = 0; c < fmt.channels; ++c) sum += Sample(body + i * frameBytes + c * (fmt.bits / 8), fmt);
+                for (uint16_t c = 0; c < fmt.channels; ++c)
+                    sum += Sample(body + i * frameBytes + c * (fmt.bits / 8), fmt);
                 clip.samples[i] = sum / fmt.channels;
             }
             return clip;
@@ -152,13 +158,15 @@ PcmClip SynthBlip(int rate) {
         const double t = static_cast<double>(i) / rate;
         const double attack = std::min(1.0, t / 0.005);
         const double env = attack * std::exp(-t * 28.0);
-        b.samples[static_cast<std::size_t>(i)] = static_cast<float>(0.18 * env * std::sin(2 * kPi * 660.0 * t));
+        b.samples[static_cast<std::size_t>(i)] =
+            static_cast<float>(0.18 * env * std::sin(2 * kPi * 660.0 * t));
     }
     return b;
 }
 
 bool IsPlainClipName(const std::string& name) {
-    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos;
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
+           name.find("..") == std::string::npos;
 }
 
 int RegisterClipLengths(Audio& audio, const std::string& dir) {
@@ -267,6 +275,8 @@ int Mixer::voiceCount() const {
     return static_cast<int>(voices_.size());
 }
 
-std::vector<std::string> Mixer::missing() const { return missing_; }
+std::vector<std::string> Mixer::missing() const {
+    return missing_;
+}
 
 }  // namespace dh

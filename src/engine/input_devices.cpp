@@ -14,7 +14,9 @@ bool Held(const std::map<Key, bool>& keys, Key k) {
     return it != keys.end() && it->second;
 }
 
-float Axis(bool negative, bool positive) { return (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f); }
+float Axis(bool negative, bool positive) {
+    return (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f);
+}
 
 }  // namespace
 
@@ -90,7 +92,9 @@ void InputDevices::MouseLook(float dx, float dy) {
     look_.y -= dy * kMouseDegreesPerPixel;
 }
 
-bool InputDevices::OnInteract(Vec2 p) const { return glm::length(p - kInteractCentre) <= kInteractRadius; }
+bool InputDevices::OnInteract(Vec2 p) const {
+    return glm::length(p - kInteractCentre) <= kInteractRadius;
+}
 
 void InputDevices::PointerDown(int64_t id, Vec2 p, bool secondary) {
     Pointer ptr;
@@ -164,7 +168,8 @@ void InputDevices::ReleaseAll() {
     for (auto& [key, held] : keyboard_) held = false;
     pointers_.clear();
     pointerKeys_.clear();
-    for (std::size_t k = 1; k < static_cast<std::size_t>(Key::Count); ++k) engine_.input().SetKey(static_cast<Key>(k), false);
+    for (std::size_t k = 1; k < static_cast<std::size_t>(Key::Count); ++k)
+        engine_.input().SetKey(static_cast<Key>(k), false);
     look_ = Vec2{0.0f};
 }
 
@@ -207,7 +212,8 @@ const Button* InputDevices::pressedButton() const {
 }
 
 bool InputDevices::stickActive() const {
-    return std::any_of(pointers_.begin(), pointers_.end(), [](const auto& e) { return e.second.role == Role::Stick; });
+    return std::any_of(pointers_.begin(), pointers_.end(),
+                       [](const auto& e) { return e.second.role == Role::Stick; });
 }
 
 Vec2 InputDevices::stickCentre() const {

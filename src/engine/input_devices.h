@@ -23,8 +23,8 @@ namespace dh {
 class InputDevices {
 public:
     static constexpr int64_t kMouse = -1;
-    static constexpr float kStickRadius = 90.0f;          // reference pixels
-    static constexpr float kStickDeadZone = 0.12f;        // share of the radius
+    static constexpr float kStickRadius = 90.0f;           // reference pixels
+    static constexpr float kStickDeadZone = 0.12f;         // share of the radius
     static constexpr float kTouchDegreesPerPixel = 0.25f;  // look drag, per reference pixel
     static constexpr float kMouseDegreesPerPixel = 0.12f;  // mouse look, per window pixel
     static constexpr float kInteractRadius = 62.0f;
@@ -74,14 +74,16 @@ private:
     void Refresh(Key key);
     void Navigate(int step);
     const std::vector<Widget>& Live();
-    bool InStickZone(Vec2 p) const { return p.x < CanvasFit::kWidth * 0.45f && p.y > CanvasFit::kHeight * 0.35f; }
+    bool InStickZone(Vec2 p) const {
+        return p.x < CanvasFit::kWidth * 0.45f && p.y > CanvasFit::kHeight * 0.35f;
+    }
     bool OnInteract(Vec2 p) const;
 
     Engine& engine_;
     std::vector<Widget> widgets_;
     bool onScreen_ = false, menuMode_ = false;
     std::map<int64_t, Pointer> pointers_;
-    std::map<Key, bool> keyboard_;                    // held on the keyboard
+    std::map<Key, bool> keyboard_;                     // held on the keyboard
     std::map<Key, std::vector<int64_t>> pointerKeys_;  // held by pointers
     Vec2 look_{0.0f};
     Ref<Button> focus_;

@@ -197,7 +197,7 @@ void NavMeshAgent::Step(float seconds) {
                 return;
             }
         }
-        steeringTarget_ = destination_;
+        steeringTarget_ = m.Out(&s.corners[0]);
         Vec3 to = steeringTarget_ - pos;
         to.y = 0.0f;
         const float len = glm::length(to);  // at least 1 cm: the corridor drops nearer corners

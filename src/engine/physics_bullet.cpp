@@ -35,6 +35,10 @@ namespace {
 constexpr unsigned kRayFlags =
     btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
 constexpr float kMinExtent = 1e-4f;  // Bullet needs shapes with some volume, metres
+// A body's broadphase filter: its group is its layer's bit, its mask says solid or trigger. A ray
+// then filters by layer and by the trigger switch with Bullet's own group and mask test.
+constexpr int kSolidBit = 1;
+constexpr int kTriggerBit = 2;
 
 struct Body {
     Collider* collider = nullptr;
@@ -44,6 +48,8 @@ struct Body {
     ColliderShape shape;
     bool isTrigger = false;
     bool isKinematic = false;
+    int filterGroup = 0;                         // LayerBit of the object's layer
+    int filterMask = 0;                          // kSolidBit or kTriggerBit
     uint64_t version = 0;                        // of the object's transform when last placed
     std::unique_ptr<btCollisionShape> rayShape;  // in the world: what rays and sweeps meet
     btCollisionObject rayObject;
@@ -108,13 +114,11 @@ struct Touch : btCollisionWorld::ContactResultCallback {
 };
 
 struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
-    RayFilter(const btVector3& from, const btVector3& to, uint32_t mask, bool hitTriggers)
-        : ClosestRayResultCallback(from, to), mask(mask), hitTriggers(hitTriggers) {
+    RayFilter(const btVector3& from, const btVector3& to, uint32_t layerMask, bool hitTriggers)
+        : ClosestRayResultCallback(from, to) {
         m_flags = kRayFlags;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const Body& b = BodyOf(proxy);
-        return (LayerBit(b.object->layer()) & mask) != 0 && (hitTriggers || !b.isTrigger);
+        m_collisionFilterMask = static_cast<int>(layerMask);
+        m_collisionFilterGroup = hitTriggers ? kSolidBit | kTriggerBit : kSolidBit;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         // The convex cast reports a ray that starts inside a sphere or capsule as a hit at the
@@ -122,8 +126,6 @@ struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
         if (r.m_hitFraction <= 0) return m_closestHitFraction;
         return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
-    uint32_t mask;
-    bool hitTriggers;
 };
 
 struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
@@ -131,7 +133,7 @@ struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
         : ClosestConvexResultCallback(from, to), mask(mask), ignore(ignore) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const Body& b = BodyOf(proxy);
-        return !b.isTrigger && b.object != ignore && (LayerBit(b.object->layer()) & mask) != 0;
+        return !b.isTrigger && b.object != ignore && (static_cast<uint32_t>(b.filterGroup) & mask) != 0;
     }
     uint32_t mask;
     const GameObject* ignore;
@@ -244,7 +246,7 @@ public:
         b.rayObject.setUserPointer(&b);
         b.boxObject.setUserPointer(&b);
         Refresh(b, true);
-        world_.addCollisionObject(&b.rayObject);
+        world_.addCollisionObject(&b.rayObject, b.filterGroup, b.filterMask);
         byCollider_[&c] = &b;
         byId_[b.id] = &b;
         fresh_.push_back(b.id);
@@ -298,7 +300,8 @@ public:
         Candidates near;
         broadphase_.aabbTest(lo, hi, near);
         for (Body* o : near.found) {
-            if (o->isTrigger || o->object == ignore || !(LayerBit(o->object->layer()) & layerMask)) continue;
+            if (o->isTrigger || o->object == ignore || !(static_cast<uint32_t>(o->filterGroup) & layerMask))
+                continue;
             if (Touching(probe, o->volume())) return true;
         }
         return false;
@@ -369,7 +372,7 @@ private:
         unitCube_ = std::make_unique<btBvhTriangleMeshShape>(&unitCubeMesh_, true);
     }
 
-    // Reads the collider's fields and placement; rebuilds the shape only when it changed.
+    // Reads the collider's fields, layer and placement; rebuilds the shape only when it changed.
     void Refresh(Body& b, bool force) {
         const ColliderShape s = b.collider->shape();
         const bool reshaped = force || !(s == b.shape);
@@ -379,6 +382,12 @@ private:
         }
         b.isTrigger = b.collider->isTrigger;
         b.isKinematic = b.collider->isKinematic;
+        b.filterGroup = static_cast<int>(LayerBit(b.object->layer()));
+        b.filterMask = b.isTrigger ? kTriggerBit : kSolidBit;
+        if (btBroadphaseProxy* proxy = b.rayObject.getBroadphaseHandle()) {
+            proxy->m_collisionFilterGroup = b.filterGroup;
+            proxy->m_collisionFilterMask = b.filterMask;
+        }
         const uint64_t version = b.object->transform().version();
         if (reshaped || version != b.version) {
             b.version = version;
@@ -429,7 +438,7 @@ private:
     void Rejoin(std::unique_ptr<Body> body) {
         body->index = bodies_.size();
         Refresh(*body, false);
-        world_.addCollisionObject(&body->rayObject);
+        world_.addCollisionObject(&body->rayObject, body->filterGroup, body->filterMask);
         bodies_.push_back(std::move(body));
     }
 

@@ -9,12 +9,15 @@ namespace dh {
 
 namespace {
 
-UiRect FullCanvas() { return {0.0f, 0.0f, CanvasFit::kWidth, CanvasFit::kHeight}; }
+UiRect FullCanvas() {
+    return {0.0f, 0.0f, CanvasFit::kWidth, CanvasFit::kHeight};
+}
 
 template <class T>
 T* Enabled(const GameObject& o) {
     for (const auto& c : o.components())
-        if (&c->classInfo() == &ClassOf<T>() && c->enabled() && !c->destroyed()) return static_cast<T*>(c.get());
+        if (&c->classInfo() == &ClassOf<T>() && c->enabled() && !c->destroyed())
+            return static_cast<T*>(c.get());
     return nullptr;
 }
 
@@ -38,7 +41,9 @@ PressTarget ControlOf(const GameObject* o) {
 
 }  // namespace
 
-bool Contains(const UiRect& r, Vec2 p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.w && p.y < r.y + r.h; }
+bool Contains(const UiRect& r, Vec2 p) {
+    return p.x >= r.x && p.y >= r.y && p.x < r.x + r.w && p.y < r.y + r.h;
+}
 
 std::vector<Widget> CollectWidgets(const Engine& engine) {
     std::vector<Widget> out;
@@ -74,7 +79,8 @@ std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets) {
         entries.push_back({&b, centre.y, centre.x});
     }
     // Buttons whose centres lie within a few pixels of the row's first one share its row.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.y < b.y; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.y < b.y; });
     for (std::size_t row = 0; row < entries.size();) {
         std::size_t end = row + 1;
         while (end < entries.size() && entries[end].y - entries[row].y <= 8.0f) ++end;

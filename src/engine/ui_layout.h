@@ -14,8 +14,8 @@ namespace dh {
 struct Widget {
     enum class Kind { Image, Button, TouchKey, Text };
     Kind kind;
-    Component* component;  // the Image, Button, TouchKey or Text
-    UiRect rect;           // on the reference canvas; a full-screen image covers all of it
+    Component* component;        // the Image, Button, TouchKey or Text
+    UiRect rect;                 // on the reference canvas; a full-screen image covers all of it
     std::shared_ptr<Life> life;  // the component's: a list kept past a frame can tell it is gone
 
     bool alive() const { return life && life->target; }

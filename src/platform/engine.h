@@ -260,8 +260,9 @@ public:
     // ---- queries (platform/physics.h has the colliders and the hit record) ----
     // The nearest collider that the ray from `origin` along `direction` (any length but zero)
     // enters within `maxDistance` metres (infinity for no limit), among the layers of
-    // `layerMask`. A collider that holds the origin is not hit. Queries see the colliders as they
-    // stood at the last physics step; colliders that entered the world since are read first.
+    // `layerMask`. A collider that holds the origin is not hit. Queries see the colliders (fields,
+    // layer, placement) as they stood at the last physics step; colliders that entered the world
+    // since are read first.
     virtual std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction,
                                               float maxDistance = kInfiniteDistance,
                                               uint32_t layerMask = kDefaultRaycastLayers) = 0;
@@ -278,7 +279,7 @@ public:
                                                    float maxDistance,
                                                    uint32_t layerMask = kDefaultRaycastLayers,
                                                    const GameObject* ignore = nullptr) = 0;
-    // Reads every collider's fields and placement now instead of at the next step.
+    // Reads every collider's fields, layer and placement now instead of at the next step.
     virtual void SyncTransforms() = 0;
 
     // ---- physics-driven moves ----

@@ -109,12 +109,12 @@ public:
     // The nearest point of the walkable surface within `maxDistance` of `point` (a sphere), over
     // every part of the mesh. False (and `out` untouched) when there is none.
     bool SamplePosition(const Vec3& point, float maxDistance, Vec3* out) const;
-    // The path from `from` to `to`, both first moved onto the mesh (within about an agent's height
-    // below or above and two metres across). False when the status is Invalid.
+    // The path from `from` to `to`, both first moved onto the mesh (within an agent's height plus
+    // its climb below or above, and two metres across). False when the status is Invalid.
     bool CalculatePath(const Vec3& from, const Vec3& to, NavPath* path) const;
     // A random point of the surface, chosen by area, drawn from `random`.
     bool RandomPoint(Random& random, Vec3* out) const;
-    // A random point of the surface reachable from `center`, about within `radius` of it.
+    // A random point of the surface reachable from `center`, within `radius` of it (across).
     bool RandomPointInCircle(const Vec3& center, float radius, Random& random, Vec3* out) const;
 
     struct Impl;
@@ -125,10 +125,10 @@ private:
 };
 
 // The engine's navigation: the mesh of the running scene. It is built from the scene's colliders
-// when a scene is placed, before any agent or query uses it, and again when the active static
-// colliders change (a barrier switched off, a door that moved), once they have stood still for a
-// frame. Builds of geometry seen before come from a small cache keyed by a content hash. Each
-// build writes a `perf:` line with its time and polygon count.
+// after a scene is placed, at the first use (an agent's start, a query), and again when the static
+// colliders change: at once when one is switched on or off (a barrier), and once they have stood
+// still for a frame when they moved (a door leaf). Geometry seen before comes from a small cache
+// keyed by a content hash. Each build writes a `perf:` line with its time and polygon count.
 class Navigation {
 public:
     explicit Navigation(Engine& engine);

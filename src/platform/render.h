@@ -56,9 +56,9 @@ public:
 // "MainCamera"; cut scenes switch on cameras of a higher depth and switch them off when they end.
 class Camera : public Component {
 public:
-    float fov = 60.0f;        // vertical field of view, degrees
-    float nearClip = 0.05f;   // metres ("near" in scene files)
-    float farClip = 150.0f;   // metres ("far" in scene files)
+    float fov = 60.0f;       // vertical field of view, degrees
+    float nearClip = 0.05f;  // metres ("near" in scene files)
+    float farClip = 150.0f;  // metres ("far" in scene files)
     float depth = 0.0f;
 };
 
@@ -88,7 +88,7 @@ Atmosphere ActiveAtmosphere(const Engine& engine);
 // aspect ratio kept (bars at the sides or above and below).
 struct CanvasFit {
     static constexpr float kWidth = 1280.0f, kHeight = 720.0f;
-    float scale = 1.0f;            // window pixels per reference pixel
+    float scale = 1.0f;                    // window pixels per reference pixel
     float offsetX = 0.0f, offsetY = 0.0f;  // window pixels of the canvas's top-left corner
     static CanvasFit For(int windowWidth, int windowHeight);
     Vec2 ToWindow(Vec2 canvas) const { return {offsetX + canvas.x * scale, offsetY + canvas.y * scale}; }

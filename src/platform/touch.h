@@ -15,8 +15,8 @@ namespace dh {
 class TouchKey : public Component {
 public:
     std::string key = "F";  // a virtual key name as Input knows it (KeyFromName)
-    UiRect rect;             // the pressable area, reference pixels
-    std::string label;       // drawn on the control when it has no Image or Text of its own
+    UiRect rect;            // the pressable area, reference pixels
+    std::string label;      // drawn on the control when it has no Image or Text of its own
 
     Key virtualKey() const { return KeyFromName(key); }
     void OnValidate(std::vector<std::string>& problems) const override;

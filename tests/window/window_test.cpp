@@ -24,7 +24,8 @@ struct Picture {
     bool loaded() const { return width > 0; }
     // Colour at (x, y), counted from the top-left corner as the window shows it.
     std::array<int, 3> at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
     double luminance(int x, int y) const {
@@ -113,7 +114,8 @@ TEST_F(WindowTest, FirstFrameShowsTheSceneThroughTheMainCamera) {
     EXPECT_GT(centre[0], 150);
     EXPECT_LT(centre[1], 80);
     const auto above = p.at(640, 110);
-    EXPECT_GT(above[1], 150) << "green box not above the centre (" << above[0] << "," << above[1] << "," << above[2] << ")";
+    EXPECT_GT(above[1], 150) << "green box not above the centre (" << above[0] << "," << above[1] << ","
+                             << above[2] << ")";
     EXPECT_LT(above[0], 80);
     const auto below = p.at(640, 610);
     EXPECT_LT(below[1], 150) << "green where the floor should be";
@@ -144,14 +146,19 @@ TEST_F(WindowTest, MenuSceneDrawsItsWidgetsAndDiffersFromTheLitScene) {
 TEST_F(WindowTest, ScriptScreenshotsFollowTheGameFrameByFrame) {
     const std::string script = Script("shots.txt",
                                       "frames 2\n"
-                                      "screenshot " + Path("before.png").string() + "\n"
-                                      "activate Canvas/Fade\n"
-                                      "frames 1\n"
-                                      "screenshot " + Path("faded.png").string() + "\n"
-                                      "deactivate Canvas/Fade\n"
-                                      "activate CutSceneCamera\n"
-                                      "frames 1\n"
-                                      "screenshot " + Path("cutscene.png").string() + "\n");
+                                      "screenshot " +
+                                          Path("before.png").string() +
+                                          "\n"
+                                          "activate Canvas/Fade\n"
+                                          "frames 1\n"
+                                          "screenshot " +
+                                          Path("faded.png").string() +
+                                          "\n"
+                                          "deactivate Canvas/Fade\n"
+                                          "activate CutSceneCamera\n"
+                                          "frames 1\n"
+                                          "screenshot " +
+                                          Path("cutscene.png").string() + "\n");
     ASSERT_EQ(Run("--scene WindowLit --window --script " + script), 0) << output;
     const Picture before = Load(Path("before.png")), faded = Load(Path("faded.png")),
                   cut = Load(Path("cutscene.png"));
@@ -165,7 +172,8 @@ TEST_F(WindowTest, ScriptScreenshotsFollowTheGameFrameByFrame) {
 }
 
 TEST_F(WindowTest, ScreenshotCommandOutsideTheWindowFailsTheScript) {
-    const std::string script = Script("headless.txt", "frames 1\nscreenshot " + Path("none.png").string() + "\n");
+    const std::string script =
+        Script("headless.txt", "frames 1\nscreenshot " + Path("none.png").string() + "\n");
     EXPECT_EQ(Run("--scene WindowLit --headless --script " + script), 1) << output;
     EXPECT_NE(output.find("expected a window"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(Path("none.png")));
