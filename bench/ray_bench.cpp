@@ -1,6 +1,9 @@
 // Ray casts through our physics against Bullet's own ray test on the same world: 2,000 colliders
 // made as scene objects with collider components (so the world is set up exactly as the engine
-// sets it up), the same rays, side by side in one run. Prints the ratio at the end.
+// sets it up), the same rays, side by side in one run. Prints the ratio at the end. On a busy
+// machine interleave repeated runs:
+//   ray_bench --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true
+//             --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 

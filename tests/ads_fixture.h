@@ -22,7 +22,9 @@ namespace dh::test {
 
 using OrvankMonetization::MonetizationManager;
 
-inline std::string UnitId(const std::string& unit) { return "id:" + unit; }
+inline std::string UnitId(const std::string& unit) {
+    return "id:" + unit;
+}
 
 inline std::string WriteTempFile(const std::string& name, const std::string& text) {
     const std::string path = ::testing::TempDir() + "/" + name;
@@ -38,7 +40,8 @@ inline std::string TestAdsJson() {
             const std::string name = std::string("A.") + kind + "." + std::to_string(t);
             units[name] = {{"id", UnitId(name)}};
         }
-    for (const char* name : {"A.appopen", "B.interstitial", "B.rewarded"}) units[name] = {{"id", UnitId(name)}};
+    for (const char* name : {"A.appopen", "B.interstitial", "B.rewarded"})
+        units[name] = {{"id", UnitId(name)}};
     Json j = {{"defaults", {{"latency", 0.1}, {"fill", 1}, {"failure", 0}}},
               {"networks", {{"A", {{"latency", 0.1}}}, {"B", {{"latency", 0.1}}}}},
               {"units", units}};

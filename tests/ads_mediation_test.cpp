@@ -38,7 +38,8 @@ TEST(AdMediation, StartUpBuildsTheEightAdaptersOnTheirUnitsAndLoadsOnceEachNetwo
             EXPECT_EQ(tier.RewardedAdID, testing ? m.RTID : UnitId("A.rewarded." + n));
             EXPECT_EQ(tier.BannerAdId, testing ? m.BTID : UnitId("A.banner." + n));
             EXPECT_EQ(tier.BigBannerAdId, testing ? m.BBTID : UnitId("A.bigbanner." + n));
-            EXPECT_EQ((std::vector<int>{tier.BannerWidth, tier.BannerHeight, tier.BigBannerWidth, tier.BigBannerHeight}),
+            EXPECT_EQ((std::vector<int>{tier.BannerWidth, tier.BannerHeight, tier.BigBannerWidth,
+                                        tier.BigBannerHeight}),
                       (std::vector<int>{320, 50, 300, 250}));
             EXPECT_TRUE(tier.AppOpenAdId.empty());
         }
@@ -76,7 +77,8 @@ TEST(AdMediation, RemoveAdsGuardsEveryLoadAndShowButRewardedVideos) {
     });
     a.Ready();
     a.Seconds(21);  // a second banner pass too
-    for (const char* kind : {"interstitial", "banner", "bigbanner"}) EXPECT_EQ(Requests(a, kind), kNever) << kind;
+    for (const char* kind : {"interstitial", "banner", "bigbanner"})
+        EXPECT_EQ(Requests(a, kind), kNever) << kind;
     EXPECT_EQ(a.F("A.appopen").requests, 0);
     EXPECT_EQ(a.F("B.interstitial").requests, 0);
     EXPECT_EQ(Requests(a, "rewarded"), kOnce);
@@ -106,7 +108,7 @@ TEST(AdMediation, TheInterstitialWaterfallTakesTheFirstReadySourceAndReloadsTheT
         std::vector<int32_t> slots;
         std::vector<std::string> empty;  // units that never fill
         bool holdA;
-        std::string shown;                        // "" when nothing shows
+        std::string shown;                          // "" when nothing shows
         std::vector<int64_t> interstitialRequests;  // per tier, after the request
         int64_t bRequests;
     };
@@ -120,7 +122,13 @@ TEST(AdMediation, TheInterstitialWaterfallTakesTheFirstReadySourceAndReloadsTheT
          "A.interstitial.0",
          {1, 1, 2, 1, 1, 1},
          1},
-        {"out-of-range slots are passed over", {9, -1, 7, 2, 0, 0, 0}, {}, false, "A.interstitial.1", kOnce, 1},
+        {"out-of-range slots are passed over",
+         {9, -1, 7, 2, 0, 0, 0},
+         {},
+         false,
+         "A.interstitial.1",
+         kOnce,
+         1},
         {"a tier in two slots is reloaded twice",
          {4, 4, 0, 0, 0, 0, 0},
          {"A.interstitial.3", "B.interstitial"},
@@ -179,7 +187,8 @@ TEST(AdMediation, TheRewardedWaterfallFollowsItsOwnSlotsAndItsSwitch) {
 std::string Visible(AdWorld& a, const char* kind) {
     std::string out;
     for (const AdBannerRect& r : a.ads().banners())
-        if (r.visible && r.unit.starts_with(std::string("A.") + kind + ".")) out += r.unit.substr(r.unit.size() - 1);
+        if (r.visible && r.unit.starts_with(std::string("A.") + kind + "."))
+            out += r.unit.substr(r.unit.size() - 1);
     return out;
 }
 
@@ -246,10 +255,12 @@ TEST(AdBanners, PositionsFollowTheCodesAndAViewIsMadeOnceForTheRun) {
         int32_t code;
         AdPosition banner, bigBanner;
     };
-    for (const Case c : {Case{0, AdPosition::TopLeft, AdPosition::TopLeft}, Case{1, AdPosition::Top, AdPosition::TopRight},
-                         Case{3, AdPosition::BottomLeft, AdPosition::BottomRight},
-                         Case{4, AdPosition::Bottom, AdPosition::Bottom}, Case{5, AdPosition::BottomRight, AdPosition::Bottom},
-                         Case{6, AdPosition::Bottom, AdPosition::Bottom}, Case{7, AdPosition::Bottom, AdPosition::Bottom}}) {
+    for (const Case c :
+         {Case{0, AdPosition::TopLeft, AdPosition::TopLeft}, Case{1, AdPosition::Top, AdPosition::TopRight},
+          Case{3, AdPosition::BottomLeft, AdPosition::BottomRight},
+          Case{4, AdPosition::Bottom, AdPosition::Bottom},
+          Case{5, AdPosition::BottomRight, AdPosition::Bottom},
+          Case{6, AdPosition::Bottom, AdPosition::Bottom}, Case{7, AdPosition::Bottom, AdPosition::Bottom}}) {
         SCOPED_TRACE(c.code);
         AdWorld a;
         a.mgr->BPos = c.code;
@@ -396,7 +407,8 @@ TEST(AdNotices, ClosedAndRewardNoticesFromTheNetworkThreadAreActedOnInTheNextFra
     auto reached = [&](const std::string& handler) {
         int n = 0;
         for (const auto& line : a.w.log())
-            if (line.find("MainGameManager.instance") != std::string::npos && line.find("(" + handler + ")") != std::string::npos)
+            if (line.find("MainGameManager.instance") != std::string::npos &&
+                line.find("(" + handler + ")") != std::string::npos)
                 ++n;
         return n;
     };
@@ -471,6 +483,29 @@ TEST(AdShows, ANetworkThatNeverStartsChangesNothingThePlayerSees) {
 namespace dh {
 namespace {
 
+// The second network's notices by placement id: exact, case-sensitive, the interstitial first.
+TEST(AdSecondNetwork, LoadNoticesSetTheFlagOfTheirPlacementOnly) {
+    struct Case {
+        const char* interstitial;
+        const char* rewarded;
+        const char* loaded;
+        bool interstitialReady, rewardedReady;
+    };
+    for (const Case c : {Case{"int", "rew", "int", true, false}, Case{"int", "rew", "rew", false, true},
+                         Case{"int", "rew", "Int", false, false}, Case{"int", "rew", "other", false, false},
+                         Case{"same", "same", "same", true, false}}) {
+        SCOPED_TRACE(c.loaded);
+        NetBMonetization b;
+        b.InterstitialPlacementId = c.interstitial;
+        b.RewardedPlacementId = c.rewarded;
+        b.OnNetBAdLoaded(c.loaded);
+        EXPECT_EQ(b.IsInterstitialLoaded(), c.interstitialReady);
+        EXPECT_EQ(b.IsRewardedLoaded(), c.rewardedReady);
+        b.OnNetBFailedToLoad(c.loaded, 3, "no fill");
+        EXPECT_FALSE(b.IsInterstitialLoaded() || b.IsRewardedLoaded());
+    }
+}
+
 // The networks in wall-clock time, as in the window: their threads answer while the game's frames
 // run, not inside a frame's wait. Every flow of the manager once; the thread-sanitizer build of
 // this test is what would see a notice touching game state off the main thread.
@@ -478,8 +513,8 @@ TEST(AdThreads, WithTheNetworksAnsweringInWallClockTimeEveryFlowStillReachesTheG
     AdWorld a([](AdWorld& w) {
         w.ads().SetRealTime(true);
         for (const char* net : {"A", "B"}) w.Set(net, "latency", "0.002");
-        for (const char* unit : {"A.interstitial.0", "A.rewarded.0", "A.banner.1", "A.bigbanner.2", "A.appopen",
-                                 "B.interstitial", "B.rewarded"})
+        for (const char* unit : {"A.interstitial.0", "A.rewarded.0", "A.banner.1", "A.bigbanner.2",
+                                 "A.appopen", "B.interstitial", "B.rewarded"})
             w.Set(unit, "latency", "0.002");
         MonetizationData& d = *w.data;
         d.PI1 = 0, d.PI2 = 1;

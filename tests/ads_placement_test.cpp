@@ -8,9 +8,9 @@
 #include "ads_fixture.h"
 #include "engine/scene_loader.h"
 #include "monetization/AdsOnOff.h"
+#include "monetization/ExitPanelUIHandler.h"
 #include "monetization/LevelCompleteUIHandler.h"
 #include "monetization/PausePanelUIHandler.h"
-#include "monetization/ExitPanelUIHandler.h"
 
 namespace dh {
 namespace {
@@ -53,13 +53,20 @@ TEST(AdPlacements, EachHookPlacesItsBannerBigBannerAndInterstitialByItsSwitches)
         bool interstitial;
     };
     const std::vector<Case> cases = {
-        {"FirstLoadingStart", Show, Show, false}, {"MainMenuStart", Show, Hide, false},
-        {"SettingPanelAds", Show, Show, false},   {"ExitPanelAds", Hide, Show, true},
-        {"ModeSelectionStart", Show, Hide, false}, {"LevelSelectionStart", Show, Hide, false},
-        {"GarageSelectionStart", Show, Hide, false}, {"LoadingStart", Hide, Show, false},
-        {"GamPlayStart", Show, Hide, false},      {"CompletePanelAds", Hide, Show, true},
-        {"FailPanelAds", Hide, Show, true},       {"PausePanelAds", Hide, Show, true},
-        {"PlayBtnAd", Keep, Keep, true},          {"HomeBtnAd", Keep, Keep, true},
+        {"FirstLoadingStart", Show, Show, false},
+        {"MainMenuStart", Show, Hide, false},
+        {"SettingPanelAds", Show, Show, false},
+        {"ExitPanelAds", Hide, Show, true},
+        {"ModeSelectionStart", Show, Hide, false},
+        {"LevelSelectionStart", Show, Hide, false},
+        {"GarageSelectionStart", Show, Hide, false},
+        {"LoadingStart", Hide, Show, false},
+        {"GamPlayStart", Show, Hide, false},
+        {"CompletePanelAds", Hide, Show, true},
+        {"FailPanelAds", Hide, Show, true},
+        {"PausePanelAds", Hide, Show, true},
+        {"PlayBtnAd", Keep, Keep, true},
+        {"HomeBtnAd", Keep, Keep, true},
     };
     for (const bool on : {true, false}) {
         AdWorld a([&](AdWorld& w) {
@@ -74,7 +81,8 @@ TEST(AdPlacements, EachHookPlacesItsBannerBigBannerAndInterstitialByItsSwitches)
                              (before ? ", both showing" : ", none showing"));
                 a.mgr->ShowBanner(before);
                 a.mgr->ShowBigBanner(before);
-                const int64_t shows = a.F("A.interstitial.0").impressions + a.F("A.interstitial.1").impressions;
+                const int64_t shows =
+                    a.F("A.interstitial.0").impressions + a.F("A.interstitial.1").impressions;
                 ASSERT_TRUE(a.w->CallOperation(*a.hooks, c.hook));
                 auto expect = [&](Step s) { return s == Keep ? before : s == Show && on; };
                 EXPECT_EQ(Shown(a), (Screen{expect(c.banner) ? "0" : "", expect(c.bigBanner) ? "0" : ""}));
@@ -146,7 +154,8 @@ TEST(AdPlacements, WithoutTheAdObjectsTheHooksPlaceNothingAndTheScreenGoesOn) {
     World w;
     GameObject& keep = w.Object("Keep");
     auto& hooks = keep.AddComponent<MainGameManager>();
-    for (const char* hook : {"FirstLoadingStart", "GamPlayStart", "CompletePanelAds", "PlayBtnAd", "OnWatchVideoReward"})
+    for (const char* hook :
+         {"FirstLoadingStart", "GamPlayStart", "CompletePanelAds", "PlayBtnAd", "OnWatchVideoReward"})
         EXPECT_TRUE(w->CallOperation(hooks, hook));
     EXPECT_FALSE(w.LoggedContaining("error:"));
 }
@@ -181,8 +190,8 @@ TEST(AdsOnOffSwitch, ReadsTheRemoteValueOnceTheFetchCompletesAndFalseWhenItFails
         const char* fetch;
         bool before, after;
     };
-    for (const Case c : {Case{false, "ok", true, true}, Case{true, "ok", false, true}, Case{true, "fail", false, false},
-                         Case{true, "hold", false, false}}) {
+    for (const Case c : {Case{false, "ok", true, true}, Case{true, "ok", false, true},
+                         Case{true, "fail", false, false}, Case{true, "hold", false, false}}) {
         SCOPED_TRACE(std::string(c.usePlugin ? "remote " : "no remote ") + c.fetch);
         AdsOnOff::adsOnOffBool = false;
         World w;
@@ -220,7 +229,8 @@ TEST(AdsOnOffSwitch, AnObjectGoneBeforeTheAnswerHearsNothing) {
 // ---- configuration ------------------------------------------------------------------------------
 
 // A content folder of the test's own with the given config files.
-std::string ConfigFolder(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+std::string ConfigFolder(const std::string& name,
+                         const std::vector<std::pair<std::string, std::string>>& files) {
     const std::string dir = ::testing::TempDir() + "/" + name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/config");
@@ -233,7 +243,8 @@ TEST(AdConfig, TheShippedAssetsAndPresetsLoadAndReachTheAdObjectsOfAScene) {
     w->SetContentDir(DH_CONTENT_DIR);
     ASSERT_NO_THROW(w->assets().CheckConfig());
     StagedScene staged;
-    BuildSceneFromJson(w.engine(), Json::parse(R"({"objects": [{"template": "Monetization"}]})"), "test.json", staged);
+    BuildSceneFromJson(w.engine(), Json::parse(R"({"objects": [{"template": "Monetization"}]})"), "test.json",
+                       staged);
     ASSERT_EQ(staged.roots.size(), 1u);
     auto* m = staged.roots[0]->GetComponent<MonetizationManager>();
     ASSERT_NE(m, nullptr);
@@ -246,8 +257,10 @@ TEST(AdConfig, TheShippedAssetsAndPresetsLoadAndReachTheAdObjectsOfAScene) {
     // Every identifier of the preset names a unit the first stand-in network serves.
     EXPECT_EQ(m->NetAAppOpen, "pub-0000000000001234/3000000500");
     EXPECT_EQ(m->AppOpenOrientation, ScreenOrientation::LandscapeLeft);
-    EXPECT_EQ((std::vector<int32_t>{m->BW, m->BH, m->BBW, m->BBH}), (std::vector<int32_t>{320, 50, 300, 250}));
-    for (const std::string* id : {&m->NetAUltraHighInt, &m->NetASimpleLowRew, &m->NetASuperMedB, &m->NetASimpleHighBB})
+    EXPECT_EQ((std::vector<int32_t>{m->BW, m->BH, m->BBW, m->BBH}),
+              (std::vector<int32_t>{320, 50, 300, 250}));
+    for (const std::string* id :
+         {&m->NetAUltraHighInt, &m->NetASimpleLowRew, &m->NetASuperMedB, &m->NetASimpleHighBB})
         EXPECT_EQ(id->rfind("pub-0000000000001234/", 0), 0u) << *id;
     EXPECT_FALSE(w.LoggedContaining("error:"));
 }
@@ -260,20 +273,35 @@ TEST(AdConfig, BadAssetsPresetsAndOverridesAreRefusedWithFilePointerAndReason) {
         std::string refusal;                                  // after "<dir>/config/"
     };
     const std::vector<Case> cases = {
-        {"wrong type", {{"MonetizationData.json", R"({"PI1": "first"})"}}, {}, "MonetizationData.json: /PI1: expected an integer"},
+        {"wrong type",
+         {{"MonetizationData.json", R"({"PI1": "first"})"}},
+         {},
+         "MonetizationData.json: /PI1: expected an integer"},
         {"unknown field",
          {{"GameData.json", R"({"RemoveAds": false, "NoAds": true})"}},
          {},
          "GameData.json: /NoAds: unknown field \"NoAds\" of GameData"},
         {"not JSON", {{"GameData.json", "{"}}, {}, "GameData.json: line 1, column 2"},
-        {"preset value", {{"MonetizationManager.json", R"({"BW": "wide"})"}}, {}, "MonetizationManager.json: /BW: expected an integer"},
+        {"preset value",
+         {{"MonetizationManager.json", R"({"BW": "wide"})"}},
+         {},
+         "MonetizationManager.json: /BW: expected an integer"},
         {"preset field",
          {{"MonetizationManager.json", R"({"Banner": 3})"}},
          {},
          "MonetizationManager.json: /Banner: unknown field \"Banner\" of MonetizationManager"},
-        {"override field", {{"GameData.json", "{}"}}, {{"GameData.Remove", true}}, "--asset GameData.Remove: GameData has no field Remove"},
-        {"override value", {{"GameData.json", "{}"}}, {{"GameData.RemoveAds", 1}}, "--asset GameData.RemoveAds: expected true or false"},
-        {"override of no asset", {}, {{"Nothing.x", 1}}, "--asset Nothing.x: no configuration asset content/config/Nothing.json"},
+        {"override field",
+         {{"GameData.json", "{}"}},
+         {{"GameData.Remove", true}},
+         "--asset GameData.Remove: GameData has no field Remove"},
+        {"override value",
+         {{"GameData.json", "{}"}},
+         {{"GameData.RemoveAds", 1}},
+         "--asset GameData.RemoveAds: expected true or false"},
+        {"override of no asset",
+         {},
+         {{"Nothing.x", 1}},
+         "--asset Nothing.x: no configuration asset content/config/Nothing.json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +317,8 @@ TEST(AdConfig, BadAssetsPresetsAndOverridesAreRefusedWithFilePointerAndReason) {
             ADD_FAILURE() << "accepted";
         } catch (const FieldError& e) {
             const std::string what = e.what();
-            const std::string expected = c.refusal.starts_with("--") ? c.refusal : dir + "/config/" + c.refusal;
+            const std::string expected =
+                c.refusal.starts_with("--") ? c.refusal : dir + "/config/" + c.refusal;
             EXPECT_EQ(what.rfind(expected, 0), 0u) << what;
         }
     }
@@ -297,9 +326,10 @@ TEST(AdConfig, BadAssetsPresetsAndOverridesAreRefusedWithFilePointerAndReason) {
 
 TEST(AdConfig, OverridesChangeAnAssetAsItLoadsAndAPresetAsTheSceneLoads) {
     World w;
-    w->SetContentDir(ConfigFolder("override_config", {{"GameData.json", R"({"RemoveAds": false})"},
-                                                      {"MonetizationData.json", R"({"PI1": 4})"},
-                                                      {"MonetizationManager.json", R"({"BW": 320, "NetBId": "g"})"}}));
+    w->SetContentDir(
+        ConfigFolder("override_config", {{"GameData.json", R"({"RemoveAds": false})"},
+                                         {"MonetizationData.json", R"({"PI1": 4})"},
+                                         {"MonetizationManager.json", R"({"BW": 320, "NetBId": "g"})"}}));
     w->assets().AddOverride("GameData", "RemoveAds", true);
     w->assets().AddOverride("MonetizationManager", "BW", 468);
     w->assets().CheckConfig();
@@ -313,8 +343,7 @@ TEST(AdConfig, OverridesChangeAnAssetAsItLoadsAndAPresetAsTheSceneLoads) {
     EXPECT_THROW(w->assets().Load<GameData>("../GameData"), FieldError);       // names, not paths
 
     StagedScene staged;
-    BuildSceneFromJson(w.engine(),
-                       Json::parse(R"({"objects": [{"name": "Ads", "components": [
+    BuildSceneFromJson(w.engine(), Json::parse(R"({"objects": [{"name": "Ads", "components": [
                            {"type": "MonetizationManager", "fields": {"MData": "MonetizationData", "BH": 60}}]}]})"),
                        "test.json", staged);
     auto* m = staged.roots[0]->GetComponent<MonetizationManager>();
@@ -326,15 +355,16 @@ TEST(AdConfig, OverridesChangeAnAssetAsItLoadsAndAPresetAsTheSceneLoads) {
     // A scene that names an asset that is not there is refused, naming both files.
     StagedScene refused;
     try {
-        BuildSceneFromJson(w.engine(),
-                           Json::parse(R"({"objects": [{"name": "Ads", "components": [
+        BuildSceneFromJson(w.engine(), Json::parse(R"({"objects": [{"name": "Ads", "components": [
                                {"type": "MainGameManager", "fields": {"MData": "Missing"}}]}]})"),
                            "test.json", refused);
         ADD_FAILURE() << "accepted";
     } catch (const SceneError& e) {
-        EXPECT_NE(std::string(e.what()).find("test.json: /objects/0/components/0/fields/MData: "), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("test.json: /objects/0/components/0/fields/MData: "),
+                  std::string::npos)
             << e.what();
-        EXPECT_NE(std::string(e.what()).find("config/Missing.json: cannot read the file"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("config/Missing.json: cannot read the file"), std::string::npos)
+            << e.what();
     }
 }
 

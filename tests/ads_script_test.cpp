@@ -138,8 +138,9 @@ invoke @MonetizationManager MonetizationManager.ShowRewarded
 wait 20
 )");
     auto run = [&](const std::string& log, int seed) {
-        const std::string cmd = std::string(DH_BINARY) + " --content " + content + " --scene Start --script " +
-                                script + " --seed " + std::to_string(seed) + " --log " + log + " 2>/dev/null";
+        const std::string cmd = std::string(DH_BINARY) + " --content " + content +
+                                " --scene Start --script " + script + " --seed " + std::to_string(seed) +
+                                " --log " + log + " 2>/dev/null";
         return std::system(cmd.c_str());
     };
     const std::string dir = ::testing::TempDir();

@@ -119,7 +119,8 @@ std::string Outcomes(uint64_t seed) {
         auto ad = w->ads().netA().CreateRewarded(UnitId("A.rewarded.2"));
         MainThreadQueue& q = w->ads().mainThread();
         ad->OnAdLoaded([&q, i, &out] { q.Post("", [&out, i] { out += "F" + std::to_string(i); }); });
-        ad->OnAdFailedToLoad([&q, i, &out](const AdError&) { q.Post("", [&out, i] { out += "n" + std::to_string(i); }); });
+        ad->OnAdFailedToLoad(
+            [&q, i, &out](const AdError&) { q.Post("", [&out, i] { out += "n" + std::to_string(i); }); });
         ad->LoadAd({});
         keep.push_back(ad);
         w.Frames(1);
@@ -141,12 +142,16 @@ TEST(AdStandIns, BadSettingsAreRefusedWithFilePointerAndReasonAndChangeNothing) 
         std::string json, line;
     };
     const std::vector<Case> cases = {
-        {R"({"units": {"A.banner.9": {"id": "x"}}})", "/units/A.banner.9: no ad unit is named \"A.banner.9\""},
-        {R"({"units": {"A.banner.1": {"id": "x", "fill": 2}}})", "/units/A.banner.1/fill: expected a number from 0 to 1"},
-        {R"({"units": {"A.banner.1": {"fill": 1}}})", "/units/A.banner.1: a unit needs its identifier (\"id\")"},
+        {R"({"units": {"A.banner.9": {"id": "x"}}})",
+         "/units/A.banner.9: no ad unit is named \"A.banner.9\""},
+        {R"({"units": {"A.banner.1": {"id": "x", "fill": 2}}})",
+         "/units/A.banner.1/fill: expected a number from 0 to 1"},
+        {R"({"units": {"A.banner.1": {"fill": 1}}})",
+         "/units/A.banner.1: a unit needs its identifier (\"id\")"},
         {R"({"units": {"A.banner.1": {"id": "x"}, "A.banner.2": {"id": "x"}}})",
          "/units/A.banner.2/id: the identifier of A.banner.1 again"},
-        {R"({"networks": {"A": {"init": "later"}}})", "/networks/A/init: expected \"ok\", \"fail\" or \"hold\""},
+        {R"({"networks": {"A": {"init": "later"}}})",
+         "/networks/A/init: expected \"ok\", \"fail\" or \"hold\""},
         {R"({"unit": {}})", "/unit: unknown key \"unit\""},
         {R"({"units": )", "line 1, column 11"},
     };
@@ -204,7 +209,8 @@ TEST(AdStandIns, RemoteFetchAnswersItsSubscribersWithTheAppValues) {
     // A content folder of the test's own, with only the remote settings in it.
     const std::string content = ::testing::TempDir() + "/remote_content";
     std::filesystem::create_directories(content + "/config");
-    WriteTempFile("remote_content/config/remote.json", R"({"latency": 0.2, "app": {"ads_enabled": true, "n": 3}})");
+    WriteTempFile("remote_content/config/remote.json",
+                  R"({"latency": 0.2, "app": {"ads_enabled": true, "n": 3}})");
     struct Case {
         const char* fetch;
         int heard;

@@ -362,7 +362,8 @@ TEST(Navigation, ChaseThroughRoomsNeverStalls) {
         w.Frames(1);
         const Vec3 at = hunterObject.transform().position();
         Vec3 onFloor;
-        ASSERT_TRUE(w->navigation().SamplePosition(at, 0.05f, &onFloor)) << "off the floor at frame " << frame;
+        ASSERT_TRUE(w->navigation().SamplePosition(at, 0.05f, &onFloor))
+            << "off the floor at frame " << frame;
         if (hunter.remainingDistance() < hunter.stoppingDistance + 0.5f) hadWayAllWindow = false;
         if (Distance(at, walkerObject.transform().position()) < 1.6f) ++catches;
         if (frame % 60 == 59) {

@@ -461,7 +461,7 @@ protected:
 };
 
 TEST_F(Triggers, EnterStayExitFromKinematicMovesToEveryComponentOfTheTrigger) {
-    Listen(zone, "second");
+    Listen(zone, "second").SetEnabled(false);  // disabled components hear them too
     Listen(ball, "ball");  // not a trigger: it hears nothing
     Step();
     MoveBall(0.0f);

@@ -188,6 +188,13 @@ double EnterZone(LevelWorld& lw, int level) {
     return lw.w->time().unscaledTime;
 }
 
+// The first error line of the log, or "" when there is none.
+std::string FirstError(LevelWorld& lw) {
+    for (const auto& line : lw.w.log())
+        if (line.rfind("error:", 0) == 0) return line;
+    return "";
+}
+
 void TuneVillain(BearController& bear) {
     bear.runSpeed = kSentinelSpeed;
     bear.chase_Distance = kSentinelRange;
@@ -255,7 +262,9 @@ TEST(StoryZone, EachLevelsCutSceneRunsOnTheDesignersClock) {
         EXPECT_EQ(ActiveCamera(lw.engine()), s.mainCamera);
 
         const double t0 = EnterZone(lw, c.level);
-        if (hint) EXPECT_EQ(Stage(*hint), 2);
+        if (hint) {
+            EXPECT_EQ(Stage(*hint), 2);
+        }
         EXPECT_FALSE(lw.g.playerInput->activeSelf());
         EXPECT_FALSE(bear.gameObject().activeSelf());
         EXPECT_FALSE(s.levelMusic->activeSelf());
@@ -339,7 +348,7 @@ TEST(StoryZone, EachLevelsCutSceneRunsOnTheDesignersClock) {
             EXPECT_TRUE(lw.w.Logged("Level Complete Fun"));
         }
         EXPECT_EQ(lw.w.CountLogged("MusicOff"), 1);
-        EXPECT_FALSE(lw.w.LoggedContaining("error:")) << lw.log().back();
+        EXPECT_EQ(FirstError(lw), "");
     }
 }
 
@@ -347,13 +356,13 @@ TEST(StoryZone, OnlyThePlayerCountsAndTheFlagsChooseWhatAnEntryDoes) {
     struct Case {
         const char* name;
         bool after, before, player;
-        bool cutScene, completes;
+        bool fades, completes;
     };
     const std::vector<Case> cases = {
         {"both flags off", false, false, true, false, false},
         {"something else walks in", true, true, false, false, false},
         {"before only: complete half a second later", false, true, true, false, true},
-        {"both: the cut scene starts and the level completes during it", true, true, true, true, true},
+        {"both: the fade starts and the level completes during it", true, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,29 +379,26 @@ TEST(StoryZone, OnlyThePlayerCountsAndTheFlagsChooseWhatAnEntryDoes) {
         EXPECT_FALSE(lw.w.Logged("Level Complete Fun"));
         RunTo(lw, t0 + 0.6);
         EXPECT_EQ(lw.w.Logged("Level Complete Fun"), c.completes);
-        EXPECT_EQ(lw.w.Logged("MusicOff"), c.cutScene);
-        EXPECT_EQ(s.lightFx->isPlaying(), !(c.cutScene || c.completes));
-        RunTo(lw, t0 + 5.5);
-        EXPECT_EQ(s["cutscene"].activeSelf(), c.cutScene);
-        EXPECT_EQ(lw.g.playerInput->activeSelf(), !c.cutScene);
+        EXPECT_EQ(lw.w.Logged("MusicOff"), c.fades);
+        EXPECT_EQ(lw.g.fade->gameObject().activeSelf(), c.fades);
+        EXPECT_EQ(lw.g.playerInput->activeSelf(), !c.fades);
+        EXPECT_EQ(s.lightFx->isPlaying(), !(c.fades || c.completes));
+        EXPECT_EQ(FirstError(lw), "");
     }
 }
 
 TEST(StoryZone, AZoneLeftInThePlayersWayPlaysItsStoryAgainOnEveryEntry) {
-    // Entering twice repeats the fade and the effects: the rig's zone must be hidden by its own
-    // sequence (under the light) or the player handed back elsewhere.
+    // Entering again repeats the fade and the effects, so a hand-back inside a zone that stays
+    // active replays the cut scene for ever: the levels hide the zone under its light instead.
     LevelWorld lw(13);
-    Story s = BuildStory(lw, 13, 1.0f, true, false, /*underLight=*/false);
+    BuildStory(lw, 13, 1.0f, true, false, /*underLight=*/false);
     StartLevel(lw);
     const double t0 = EnterZone(lw, 13);
-    RunTo(lw, t0 + 6.5);  // handed back inside the zone: a new entry
-    lw.Call(*lw.g.dialogue, "offDialouge");
-    RunTo(lw, lw.w->time().unscaledTime + 0.2);
-    EXPECT_EQ(lw.w.CountLogged("MusicOff"), 2);
-    EXPECT_FALSE(lw.g.playerInput->activeSelf());
-    // Both copies of the spray run: it shows 18 s after each entry.
-    RunTo(lw, t0 + 18.1);
-    EXPECT_TRUE(s["Level13SprayEffect"].activeSelf());
+    while (lw.w->time().unscaledTime < t0 + 30.0) {
+        lw.w.Frames(1, kDt);
+        if (lw.g.box->activeSelf()) lw.Call(*lw.g.dialogue, "offDialouge");
+    }
+    EXPECT_GE(lw.w.CountLogged("MusicOff"), 4);
 }
 
 TEST(StoryZone, AFrozenGameHoldsTheFadeTheCutSceneAndTheEffects) {
@@ -469,18 +475,22 @@ TEST(StoryZone, LevelSixOpensWithTwentyFiveSecondsWithoutControl) {
     RunTo(lw, t0 + 24.9);
     EXPECT_TRUE(s["cutscene"].activeSelf());
     EXPECT_FALSE(lw.g.playerInput->activeSelf());
+    auto trackPlays = [&] {
+        int plays = 0;
+        for (const AudioEvent& e : lw.engine().audio().events())
+            if (e.clip == "level-track" && e.play) ++plays;
+        return plays;
+    };
+    EXPECT_EQ(trackPlays(), 0);
     RunTo(lw, t0 + 25.1);
     EXPECT_FALSE(s["cutscene"].activeSelf());
     EXPECT_TRUE(lw.g.playerInput->activeSelf());
     EXPECT_TRUE(s["Level6Canvs"].activeSelf());
     EXPECT_TRUE(s.levelMusic->activeSelf());
     EXPECT_EQ(ActiveCamera(lw.engine()), s.mainCamera);
-    // The level track played, stopped for the opening, and plays again.
-    int plays = 0, stops = 0;
-    for (const AudioEvent& e : lw.engine().audio().events())
-        if (e.clip == "level-track") (e.play ? plays : stops)++;
-    EXPECT_EQ(plays, 2);
-    EXPECT_EQ(stops, 1);
+    // The level track stays silent through the opening and plays once it ends.
+    EXPECT_EQ(trackPlays(), 1);
+    EXPECT_TRUE(s.levelMusic->GetComponent<AudioSource>()->isPlaying());
 }
 
 TEST(StoryZone, HoldingInteractOnTheWaterButtonFadesIntoTheCutSceneOnce) {
@@ -490,6 +500,7 @@ TEST(StoryZone, HoldingInteractOnTheWaterButtonFadesIntoTheCutSceneOnce) {
     GameObject& button = test::Child(*lw.g.roots[7], "WaterButton");
     button.SetTag("WaterButton");
     button.AddComponent<BoxCollider>();
+    const Ref<GameObject> buttonRef = &button;
     // Far beyond any reach: the button only has to be seen.
     button.transform().SetPosition(test::SpawnPosition(8) + Vec3{0.0f, 0.0f, -80.0f});
     StartLevel(lw);
@@ -504,7 +515,7 @@ TEST(StoryZone, HoldingInteractOnTheWaterButtonFadesIntoTheCutSceneOnce) {
     const double t0 = lw.w->time().unscaledTime;
     EXPECT_EQ(lw.w.CountLogged("waterbuttonPicked"), 1);
     EXPECT_EQ(Stage(hint), 1);
-    EXPECT_TRUE(button.destroyPending() || lw.engine().FindPath(button.Path()) == nullptr);
+    EXPECT_FALSE(buttonRef.IsSet());
     EXPECT_FALSE(lw.g.bear->gameObject().activeSelf());
     EXPECT_FALSE(s.levelMusic->activeSelf());
     EXPECT_FALSE(s.lightFx->isPlaying());
@@ -518,7 +529,7 @@ TEST(StoryZone, HoldingInteractOnTheWaterButtonFadesIntoTheCutSceneOnce) {
     EXPECT_TRUE(lw.g.text3->activeSelf());
     EXPECT_EQ(lw.g.bear->runSpeed, 5.0f);
     EXPECT_EQ(lw.w.CountLogged("waterbuttonPicked"), 1);
-    EXPECT_FALSE(lw.w.LoggedContaining("error:"));
+    EXPECT_EQ(FirstError(lw), "");
 }
 
 TEST(StoryZone, TheWaterButtonsSilentFailuresAreReportedByTheSceneCheck) {
@@ -582,7 +593,9 @@ Countdown BuildCountdown(LevelWorld& lw, int level, int32_t start = 120) {
     c.timer->Clown = &clown;
     c.timer->DanceMusic = c.dance;
     c.timer->GameMusic = c.chaseMusic;
-    c.scanner = &test::Child(*lw.g.player, "Scanner").AddComponent<InteractionObjects>();
+    // Only its two flags matter here: an inactive scanner published by hand.
+    c.scanner = &test::Child(root, "Scanner", false).AddComponent<InteractionObjects>();
+    InteractionObjects::instance = c.scanner;
     lw.g.bear->transform().SetPosition({0.0f, 0.0f, -900.0f});
     return c;
 }
@@ -649,7 +662,7 @@ TEST(Countdown, FallsOnlyWhileTheMusicOrTheHornPlaysAndExpiresOnce) {
         EXPECT_EQ(c.display->text, "0");
         EXPECT_FALSE(lw.g.box->activeSelf());
         EXPECT_EQ(lw.timeScale(), 1.0);
-        EXPECT_EQ(FieldOf<int32_t>(*c.timer, "num"), 2);
+        EXPECT_EQ(test::FieldOf<int32_t>(*c.timer, "num"), 2);
         EXPECT_EQ(Stage(*c.hint), 1);
         EXPECT_EQ(lw.w.CountLogged("timestarttttttttttttttttttttttttttttttttttt"), 5);
     }

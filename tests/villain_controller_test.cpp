@@ -61,14 +61,16 @@ TEST(VillainController, DistanceBoundariesDecideTheStateWithinOneFrame) {
     };
     // chase 10, attack 2, attack + after-attack 4.
     const std::vector<Case> cases = {
-        {"patrol, player exactly at the chase distance", BearStt::PATROL, 10.0f, true, BearStt::CHASE, nullptr},
+        {"patrol, player exactly at the chase distance", BearStt::PATROL, 10.0f, true, BearStt::CHASE,
+         nullptr},
         {"patrol, player just beyond it", BearStt::PATROL, 10.5f, true, BearStt::PATROL, nullptr},
         {"chase, player exactly at the chase distance", BearStt::CHASE, 10.0f, true, BearStt::CHASE, nullptr},
         {"chase, player just beyond it", BearStt::CHASE, 10.5f, true, BearStt::PATROL, nullptr},
         {"chase, player exactly at the attack distance", BearStt::CHASE, 2.0f, true, BearStt::ATTACK,
          "StartAttack"},
         {"patrol to attack in one frame", BearStt::PATROL, 2.0f, true, BearStt::ATTACK, kHit.c_str()},
-        {"attack, exactly at attack + after-attack", BearStt::ATTACK, 4.0f, true, BearStt::ATTACK, kHit.c_str()},
+        {"attack, exactly at attack + after-attack", BearStt::ATTACK, 4.0f, true, BearStt::ATTACK,
+         kHit.c_str()},
         {"attack, just beyond it", BearStt::ATTACK, 4.5f, true, BearStt::CHASE, nullptr},
         {"attack, strike misses", BearStt::ATTACK, 3.0f, false, BearStt::PATROL, "NotDetected"},
         {"attack, strike misses, player beyond", BearStt::ATTACK, 4.5f, false, BearStt::CHASE, "NotDetected"},
@@ -81,7 +83,9 @@ TEST(VillainController, DistanceBoundariesDecideTheStateWithinOneFrame) {
         a.bear().enemyState = c.from;
         a.lw.w.Frames(1);
         EXPECT_EQ(a.bear().enemyState, c.to);
-        if (c.logged) EXPECT_TRUE(a.lw.w.Logged(c.logged));
+        if (c.logged) {
+            EXPECT_TRUE(a.lw.w.Logged(c.logged));
+        }
         EXPECT_FALSE(a.lw.w.LoggedContaining("error:"));
     }
 }
@@ -121,7 +125,7 @@ TEST(VillainController, WhileMusicOnHoldsOneThePatrolStandsButForcedStatesStillR
     const float timer = a.patrolTimer();
     a.lw.w.Frames(60);
     EXPECT_EQ(a.bear().enemyState, BearStt::PATROL);  // the player's distance is ignored
-    EXPECT_EQ(a.patrolTimer(), timer);                 // and no destination is drawn
+    EXPECT_EQ(a.patrolTimer(), timer);                // and no destination is drawn
 
     a.lw.Call(a.bear(), "chaseafterdance");
     EXPECT_EQ(a.bear().enemyState, BearStt::CHASE);
@@ -224,24 +228,26 @@ TEST(VillainController, ReviveMovesTheVillainByTheZoneFlagsAndClearsThem) {
             }
         }
         // The strike has landed and the panel is up.
-        a.bear().enemyState = BearStt::ATTACK;
         a.lw.Call(a.bear(), "TurnOnAttackPoint");
         a.lw.w.Seconds(1.6);
         ASSERT_EQ(a.lw.timeScale(), 0.0);
         a.PlayerAhead(c.playerFar ? 30.0f : 2.0f);
+        a.bear().enemyState = BearStt::ATTACK;
         const Vec3 before = a.bear().transform().position();
 
         a.lw.Call(*a.lw.g.gm, "revivePlayer");
         a.lw.Call(a.bear(), "ReviveThePlayer1");
         EXPECT_EQ(a.lw.pref("Rrevive"), 1);
         EXPECT_EQ(a.lw.timeScale(), 1.0);
-        const Vec3 expected = c.at == At::Stays    ? before
+        const Vec3 expected = c.at == At::Stays   ? before
                               : c.at == At::Spawn ? a.v.reviveSpawn->transform().position()
                                                   : a.v.reviveSpawn2->transform().position();
         EXPECT_EQ(a.bear().transform().position(), expected);
         EXPECT_EQ(a.lw.w.CountLogged("PlayerTransform 1"), c.transform1);
         EXPECT_EQ(a.lw.w.CountLogged("PlayerTransform 2"), c.transform2);
-        if (c.zonesInScene) EXPECT_FALSE(z0->OneSpawns || z3->OneSpawns || z1->SecndSpawns || z2->SecndSpawns);
+        if (c.zonesInScene) {
+            EXPECT_FALSE(z0->OneSpawns || z3->OneSpawns || z1->SecndSpawns || z2->SecndSpawns);
+        }
         const bool far = Distance(a.bear().transform().position(), a.lw.g.player->transform().position()) >
                          a.bear().chase_Distance;
         EXPECT_EQ(a.bear().enemyState, far ? BearStt::PATROL : BearStt::ATTACK);

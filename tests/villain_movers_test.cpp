@@ -39,7 +39,9 @@ Mover AddMover(World& w, const Vec3& start, const std::vector<Vec3>& points, flo
     return m;
 }
 
-Vec3 At(const Mover& m) { return m.mover->transform().position(); }
+Vec3 At(const Mover& m) {
+    return m.mover->transform().position();
+}
 
 TEST(VillainMovers, MoveTowardsStandsStillWithoutWaypointsOrSpeedAndStaysOnItsOnlyPoint) {
     struct Case {
@@ -59,7 +61,8 @@ TEST(VillainMovers, MoveTowardsStandsStillWithoutWaypointsOrSpeedAndStaysOnItsOn
         World w;
         Mover m = AddMover(w, start, c.points, c.speed);
         w.Seconds(5.0);
-        EXPECT_EQ(At(m), c.after);
+        // Within a rounding of the body's move: arrived is 1e-5 m.
+        EXPECT_LT(glm::distance(At(m), c.after), 1e-5f);
         EXPECT_EQ(FieldOf<int32_t>(*m.mover, "current"), 0);
         EXPECT_FALSE(w.LoggedContaining("error:"));
     }
@@ -74,7 +77,8 @@ TEST(VillainMovers, MoveTowardsWalksToWaypointZeroThenDownFromTheLast) {
     for (int frame = 0; frame < 60 * 8; ++frame) {
         w.Frames(1);
         for (int i = 0; i < 3; ++i)
-            if (At(m) == m.points[static_cast<std::size_t>(i)]->transform().position() && i != last) {
+            if (glm::distance(At(m), m.points[static_cast<std::size_t>(i)]->transform().position()) < 1e-5f &&
+                i != last) {
                 visits.push_back(i);
                 last = i;
             }
@@ -100,7 +104,8 @@ TEST(VillainMovers, WheelMoverTurnsAboutXThenTheNewYEveryFrameWhateverTheTime) {
     mover.direction = -1.0f;
     w->time().timeScale = 0.0;  // per frame, not per second
     w.Frames(1);
-    const Quat expected = glm::angleAxis(glm::radians(-90.0f), kRight) * glm::angleAxis(glm::radians(-90.0f), kUp);
+    const Quat expected =
+        glm::angleAxis(glm::radians(-90.0f), kRight) * glm::angleAxis(glm::radians(-90.0f), kUp);
     const Quat q = wheel.transform().rotation();
     EXPECT_NEAR(std::abs(glm::dot(q, expected)), 1.0f, 1e-5f);
     // The forward axis: first pitched about x, then turned about the wheel's new up.

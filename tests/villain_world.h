@@ -157,9 +157,9 @@ inline void PlacePlayerSpawn(LevelWorld& lw, int level, const Vec3& at) {
 // The first frame, with the opening dialogue closed so that time runs.
 inline void StartLevel(LevelWorld& lw) {
     lw.w.Frames(1);
-    if (lw.g.box->activeSelf()) ASSERT_TRUE(lw.w->CallOperation(*lw.g.dialogue, "offDialouge"));
+    if (lw.g.box->activeSelf()) {
+        ASSERT_TRUE(lw.w->CallOperation(*lw.g.dialogue, "offDialouge"));
+    }
 }
-
-inline BearStt State(const BearController& b) { return b.enemyState; }
 
 }  // namespace dh::test

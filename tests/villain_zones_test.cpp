@@ -62,7 +62,7 @@ TEST(VillainZones, OnlyThePlayerSetsAndClearsAFlagAndEachZoneKeepsItsOwn) {
 TEST(VillainZones, WalkingThroughAZoneOnTheIgnoreRayLayerSetsThenClearsTheFlag) {
     LevelWorld lw(10);
     Bodies b = AddBodies(lw);
-    b.player->transform().SetPosition({0, 1, -10});
+    test::PlacePlayerSpawn(lw, 10, {0, 1, -10});
     auto& zone = test::Zone(lw.engine(), "Zone", {0, 1, 0}, {4, 2, 4}).AddComponent<ClownsChangeSpawns>();
     test::StartLevel(lw);
     b.player->transform().SetPosition({0, 1, 0});
@@ -72,7 +72,9 @@ TEST(VillainZones, WalkingThroughAZoneOnTheIgnoreRayLayerSetsThenClearsTheFlag) 
     lw.g.player->SetActive(false);
     lw.w.Frames(3);
     EXPECT_TRUE(zone.OneSpawns);
-    lw.g.player->SetActive(true);
+    lw.g.player->SetActive(true);  // back in the world, inside: a new entry
+    lw.w.Frames(3);
+    EXPECT_TRUE(zone.OneSpawns);
     b.player->transform().SetPosition({0, 1, 10});
     lw.w.Frames(3);
     EXPECT_FALSE(zone.OneSpawns);
@@ -115,7 +117,8 @@ TEST(VillainVan, HandlersLogAndRetuneTheVillainOutsideLevelFive) {
         if (c.handler == Enter) van.OnTriggerEnter(other);
         if (c.handler == Stay) van.OnTriggerStay(other);
         if (c.handler == Exit) van.OnTriggerExit(other);
-        const std::vector<std::string> lines(lw.w.log().begin() + static_cast<long>(logStart), lw.w.log().end());
+        const std::vector<std::string> lines(lw.w.log().begin() + static_cast<long>(logStart),
+                                             lw.w.log().end());
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(bear.runSpeed, c.run);
         EXPECT_EQ(bear.chase_Distance, c.chase);
@@ -129,7 +132,7 @@ TEST(VillainVan, InsideTheVanEveryStepOverridesOtherWritersAndTheChaseEnds) {
     Bodies b = AddBodies(lw);
     test::Zone(lw.engine(), "Van", {0, 1, 0}, {3, 2, 5}).AddComponent<CheckPlayerInVan>();
     lw.g.bear->transform().SetPosition({0, 1, -6});
-    b.player->transform().SetPosition({0, 1, -4});
+    test::PlacePlayerSpawn(lw, 11, {0, 1, -4});
     test::StartLevel(lw);
     lw.w.Frames(1);
     ASSERT_EQ(lw.g.bear->enemyState, BearStt::CHASE);  // the player is 2 m from the villain

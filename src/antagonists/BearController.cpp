@@ -184,7 +184,8 @@ void BearController::Attack() {
 void BearController::StrikeAttempt() {
     TurnTowardsPlayer();
     // Any hit counts: the strike animation decides what it reaches.
-    const auto hit = engine().physics()->Raycast(transform().position(), transform().forward(), detectionRange);
+    const auto hit =
+        engine().physics()->Raycast(transform().position(), transform().forward(), detectionRange);
     if (hit) {
         engine().log().Write("PlayerDetecccccccccccccccccc");
         anim->SetTrigger("Attack");

@@ -403,7 +403,13 @@ bool GameWindow::Pump() {
     Impl& m = *impl_;
     bool open = true;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) m.Handle(e, open);
+    while (SDL_PollEvent(&e)) {
+        if (m.engine)
+            m.Handle(e, open);
+        else if (e.type == SDL_QUIT)
+            open = false;
+    }
+    if (!m.engine) return open;
     if (m.playerInput) m.UpdateCursorLock();
     return open;
 }

@@ -441,7 +441,7 @@ bool SceneRenderer::Init(std::string* error) {
     impl->lineViewProj = glGetUniformLocation(impl->lineProgram, "u_viewProj");
 
     // The five kinds in ShapeKind order, one after another in one buffer.
-    std::array<Mesh, 5> meshes{BoxMesh(), RoundMesh(20, 12, false), RoundMesh(16, 10, true), CylinderMesh(20),
+    std::array<Mesh, 5> meshes{BoxMesh(), RoundMesh(16, 10, false), RoundMesh(16, 10, true), CylinderMesh(16),
                                PlaneMesh()};
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;

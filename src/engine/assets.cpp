@@ -68,7 +68,9 @@ std::map<std::string, AssetLoader, std::less<>>& AssetTypes() {
 
 }  // namespace
 
-AssetStore& AssetsOf(GameObject& object) { return object.engine().assets(); }
+AssetStore& AssetsOf(GameObject& object) {
+    return object.engine().assets();
+}
 
 bool RegisterAssetType(const char* typeName, AssetLoader loader) {
     AssetTypes()[typeName] = loader;
@@ -93,7 +95,8 @@ void AssetStore::AddOverride(std::string asset, std::string field, Json value) {
 }
 
 std::string AssetStore::FileOf(const std::string& name) const {
-    if (!PlainName(name)) throw FieldError("\"" + name + "\" is not an asset name (letters, digits, _ - . only)");
+    if (!PlainName(name))
+        throw FieldError("\"" + name + "\" is not an asset name (letters, digits, _ - . only)");
     return (fs::path(engine_.contentDir()) / "config" / (name + ".json")).string();
 }
 
@@ -155,8 +158,8 @@ void AssetStore::CheckConfig() {
     for (const Override& o : overrides_) {
         if (loaded_.count(o.asset) || ClassRegistry::Get().Find(o.asset)) continue;
         if (!PlainName(o.asset) || !fs::exists(dir / (o.asset + ".json"), ec))
-            throw FieldError("--asset " + o.asset + "." + o.field + ": no configuration asset content/config/" +
-                             o.asset + ".json");
+            throw FieldError("--asset " + o.asset + "." + o.field +
+                             ": no configuration asset content/config/" + o.asset + ".json");
     }
 }
 
@@ -192,7 +195,8 @@ void AssetStore::RegisterPresets() {
                 throw FieldError(line + e.what());
             }
         }
-        for (auto it = values.begin(); it != values.end(); ++it) engine_.AddFieldOverride(cls, it.key(), it.value());
+        for (auto it = values.begin(); it != values.end(); ++it)
+            engine_.AddFieldOverride(cls, it.key(), it.value());
     }
 }
 

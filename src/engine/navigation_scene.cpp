@@ -109,8 +109,8 @@ bool RefreshSources(const std::vector<NavSource>& known, std::vector<NavSource>*
         NavSource& s = (*now)[i];
         s.collider = k.collider;
         s.onAgent = k.onAgent;
-        if (!c.gameObject().activeInHierarchy() || k.onAgent || !c.enabled() || c.isTrigger || c.isKinematic ||
-            c.destroyed()) {
+        if (!c.gameObject().activeInHierarchy() || k.onAgent || !c.enabled() || c.isTrigger ||
+            c.isKinematic || c.destroyed()) {
             s.role = NavRole::None;  // version and shape are not compared then
             continue;
         }

@@ -382,7 +382,7 @@ private:
 
 struct StagedComponent {
     Component* component;
-    const ComponentSpec* spec;
+    const ComponentSpec* desc;
 };
 
 class Stager {
@@ -402,7 +402,7 @@ public:
         StagedPaths paths(roots);
         for (const StagedComponent& sc : staged_) {
             paths.self = &sc.component->gameObject();
-            for (const FieldSpec& f : sc.spec->fields) {
+            for (const FieldSpec& f : sc.desc->fields) {
                 try {
                     f.info->set(sc.component, *f.value, paths);
                 } catch (const FieldError& e) {
@@ -414,7 +414,7 @@ public:
             try {
                 engine_.ApplyFieldOverrides(*sc.component, paths);
             } catch (const FieldError& e) {
-                sc.spec->at.Fail("field override for " + sc.spec->cls->name + ": " + e.what());
+                sc.desc->at.Fail("field override for " + sc.desc->cls->name + ": " + e.what());
             }
         }
     }
@@ -428,7 +428,7 @@ public:
             } catch (const std::exception& e) {
                 problems.push_back(std::string("validation failed: ") + e.what());
             }
-            for (const auto& p : problems) out.push_back(sc.spec->at.Say(sc.spec->cls->name + ": " + p));
+            for (const auto& p : problems) out.push_back(sc.desc->at.Say(sc.desc->cls->name + ": " + p));
         }
         return out;
     }

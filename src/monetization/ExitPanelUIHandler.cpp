@@ -8,8 +8,12 @@ namespace dh {
 
 DH_COMPONENT(ExitPanelUIHandler) {}
 
-void ExitPanelUIHandler::OnEnable() { MainGameManager::instance->ExitPanelAds(); }
+void ExitPanelUIHandler::OnEnable() {
+    MainGameManager::instance->ExitPanelAds();
+}
 
-void ExitPanelUIHandler::OnDisable() { MainGameManager::instance->MainMenuStart(); }
+void ExitPanelUIHandler::OnDisable() {
+    MainGameManager::instance->MainMenuStart();
+}
 
 }  // namespace dh

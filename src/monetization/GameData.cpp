@@ -6,7 +6,9 @@
 
 namespace dh {
 
-DH_PLAIN(GameData) { c.Field("RemoveAds", &GameData::RemoveAds); }
+DH_PLAIN(GameData) {
+    c.Field("RemoveAds", &GameData::RemoveAds);
+}
 
 DH_ASSET(GameData);
 

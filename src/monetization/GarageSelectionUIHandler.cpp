@@ -8,6 +8,8 @@ namespace dh {
 
 DH_COMPONENT(GarageSelectionUIHandler) {}
 
-void GarageSelectionUIHandler::OnEnable() { MainGameManager::instance->GarageSelectionStart(); }
+void GarageSelectionUIHandler::OnEnable() {
+    MainGameManager::instance->GarageSelectionStart();
+}
 
 }  // namespace dh

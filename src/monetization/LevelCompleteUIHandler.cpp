@@ -8,6 +8,8 @@ namespace dh {
 
 DH_COMPONENT(LevelCompleteUIHandler) {}
 
-void LevelCompleteUIHandler::OnEnable() { MainGameManager::instance->CompletePanelAds(); }
+void LevelCompleteUIHandler::OnEnable() {
+    MainGameManager::instance->CompletePanelAds();
+}
 
 }  // namespace dh

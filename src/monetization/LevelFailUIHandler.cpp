@@ -8,6 +8,8 @@ namespace dh {
 
 DH_COMPONENT(LevelFailUIHandler) {}
 
-void LevelFailUIHandler::OnEnable() { MainGameManager::instance->FailPanelAds(); }
+void LevelFailUIHandler::OnEnable() {
+    MainGameManager::instance->FailPanelAds();
+}
 
 }  // namespace dh

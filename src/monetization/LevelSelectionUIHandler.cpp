@@ -8,6 +8,8 @@ namespace dh {
 
 DH_COMPONENT(LevelSelectionUIHandler) {}
 
-void LevelSelectionUIHandler::OnEnable() { MainGameManager::instance->LevelSelectionStart(); }
+void LevelSelectionUIHandler::OnEnable() {
+    MainGameManager::instance->LevelSelectionStart();
+}
 
 }  // namespace dh

@@ -32,7 +32,9 @@ namespace {
 using OrvankMonetization::MonetizationManager;
 // A world without the ad objects (a tool, a test of the menus) runs without ads: the hooks then
 // place nothing, and the screens that call them carry on.
-MonetizationManager* Manager() { return MonetizationManager::instance.TryGet(); }
+MonetizationManager* Manager() {
+    return MonetizationManager::instance.TryGet();
+}
 }  // namespace
 
 void MainGameManager::Awake() {

@@ -8,6 +8,8 @@ namespace dh {
 
 DH_COMPONENT(ModeSelectionUIHandler) {}
 
-void ModeSelectionUIHandler::OnEnable() { MainGameManager::instance->ModeSelectionStart(); }
+void ModeSelectionUIHandler::OnEnable() {
+    MainGameManager::instance->ModeSelectionStart();
+}
 
 }  // namespace dh

@@ -31,10 +31,10 @@ struct MonetizationData {
          HomeBtnInt = false, ExitBtnInt = false;
 
     // Banner Checks
-    bool FirstSceneB = false, MainMenuB = false, SettingB = false, InfoB = false, ExitB = false, StoreB = false,
-         LoadingB = false, LevelSelectionB = false, ModeSelectionB = false, CharacterSelectionB = false,
-         GarageSelectionB = false, GamePlayB = false, PauseB = false, CompleteB = false, FailB = false,
-         WatchVideoB = false, OtherSceneB = false;
+    bool FirstSceneB = false, MainMenuB = false, SettingB = false, InfoB = false, ExitB = false,
+         StoreB = false, LoadingB = false, LevelSelectionB = false, ModeSelectionB = false,
+         CharacterSelectionB = false, GarageSelectionB = false, GamePlayB = false, PauseB = false,
+         CompleteB = false, FailB = false, WatchVideoB = false, OtherSceneB = false;
 
     // Rewarded Check
     bool RewardedVideo = false;
@@ -42,9 +42,10 @@ struct MonetizationData {
     bool AppOpen = false;
 
     // BigBannerChecks
-    bool FirstSceneBB = false, SettingBB = false, InfoBB = false, ExitBB = false, StoreBB = false, LoadingBB = false,
-         LevelSelectionBB = false, ModeSelectionBB = false, CharacterSelectionBB = false, GarageSelectionBB = false,
-         PauseBB = false, CompleteBB = false, FailBB = false, WatchVideoBB = false, OtherSceneBB = false;
+    bool FirstSceneBB = false, SettingBB = false, InfoBB = false, ExitBB = false, StoreBB = false,
+         LoadingBB = false, LevelSelectionBB = false, ModeSelectionBB = false, CharacterSelectionBB = false,
+         GarageSelectionBB = false, PauseBB = false, CompleteBB = false, FailBB = false, WatchVideoBB = false,
+         OtherSceneBB = false;
 };
 
 }  // namespace dh

@@ -78,7 +78,8 @@ DH_COMPONENT(MonetizationManager) {
     c.Op("HideBanner", &MonetizationManager::HideBanner);
     c.Op("BigBannerPriority", &MonetizationManager::BigBannerPriority);
     c.Op("OnBigBannerLoadFail", &MonetizationManager::OnBigBannerLoadFail);
-    c.Op("ShowBigBanner", static_cast<void (MonetizationManager::*)(bool)>(&MonetizationManager::ShowBigBanner));
+    c.Op("ShowBigBanner",
+         static_cast<void (MonetizationManager::*)(bool)>(&MonetizationManager::ShowBigBanner));
     c.Op("HideBigBanner", &MonetizationManager::HideBigBanner);
 }
 
@@ -109,11 +110,13 @@ void MonetizationManager::Awake() {
 }
 
 std::unique_ptr<NetAMonetization> MonetizationManager::MakeTier(AdServices& ads, int32_t tier,
-                                                                const std::string& intId, const std::string& rewId,
+                                                                const std::string& intId,
+                                                                const std::string& rewId,
                                                                 const std::string& banId,
                                                                 const std::string& bigBanId) const {
     // In test mode every tier loads the published test units (big banners: the banner unit).
-    if (MData->isTesting) return std::make_unique<NetAMonetization>(ads, ITID, RTID, BTID, BBTID, BW, BH, BBW, BBH, tier);
+    if (MData->isTesting)
+        return std::make_unique<NetAMonetization>(ads, ITID, RTID, BTID, BBTID, BW, BH, BBW, BBH, tier);
     return std::make_unique<NetAMonetization>(ads, intId, rewId, banId, bigBanId, BW, BH, BBW, BBH, tier);
 }
 
@@ -191,13 +194,20 @@ void MonetizationManager::LoadRewardedVideoMediation(int32_t type, bool LoadStat
 
 NetAMonetization* MonetizationManager::Tier(int32_t tierNumber) const {
     switch (tierNumber) {
-        case 0: return UltraHigh.get();
-        case 1: return SuperHigh.get();
-        case 2: return SimpleHigh.get();
-        case 3: return SuperMed.get();
-        case 4: return SimpleMed.get();
-        case 5: return SimpleLow.get();
-        default: return nullptr;
+        case 0:
+            return UltraHigh.get();
+        case 1:
+            return SuperHigh.get();
+        case 2:
+            return SimpleHigh.get();
+        case 3:
+            return SuperMed.get();
+        case 4:
+            return SimpleMed.get();
+        case 5:
+            return SimpleLow.get();
+        default:
+            return nullptr;
     }
 }
 
@@ -304,7 +314,9 @@ void MonetizationManager::BannerPriority(int32_t comingIndex) {
     PrevMinNumberBannerList = MinNumberBannerList;
 }
 
-void MonetizationManager::OnBannerLoadFail(int32_t comingIndex) { std::erase(CurrentBannerPriorities, comingIndex); }
+void MonetizationManager::OnBannerLoadFail(int32_t comingIndex) {
+    std::erase(CurrentBannerPriorities, comingIndex);
+}
 
 void MonetizationManager::ShowBanner(bool BannerCheck) {
     // Too early (or no ads at all): the request is dropped, not remembered.

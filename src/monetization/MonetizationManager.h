@@ -50,11 +50,12 @@ public:
     std::string NetAUltraHighRew, NetASuperHighRew, NetASimpleHighRew, NetASuperMedRew, NetASimpleMedRew,
         NetASimpleLowRew;
     // Banner IDs
-    std::string NetAUltraHighB, NetASuperHighB, NetASimpleHighB, NetASuperMedB, NetASimpleMedB, NetASimpleLowB;
+    std::string NetAUltraHighB, NetASuperHighB, NetASimpleHighB, NetASuperMedB, NetASimpleMedB,
+        NetASimpleLowB;
     int32_t BW = 320, BH = 50;
-    int32_t BPos = 0;  // banner position code, 0 to 5
+    int32_t BPos = 0;                              // banner position code, 0 to 5
     std::vector<int32_t> CurrentBannerPriorities;  // tiers with a loaded banner view, no repeats
-    int32_t MinNumberBannerList = 0;                // the chosen tier
+    int32_t MinNumberBannerList = 0;               // the chosen tier
     int32_t PrevMinNumberBannerList = 0;
     bool CanShowBanner = false;  // the current screen wants a banner
     // BigBanner IDs

@@ -36,18 +36,21 @@ using OrvankMonetization::MonetizationManager;
 constexpr double kAppOpenLifeHours = 4.0;
 
 // Banner position codes 0 to 5 in the network's named positions.
-constexpr AdPosition kBannerPositions[] = {AdPosition::TopLeft,    AdPosition::Top,    AdPosition::TopRight,
-                                           AdPosition::BottomLeft, AdPosition::Bottom, AdPosition::BottomRight};
+constexpr AdPosition kBannerPositions[] = {AdPosition::TopLeft,  AdPosition::Top,
+                                           AdPosition::TopRight, AdPosition::BottomLeft,
+                                           AdPosition::Bottom,   AdPosition::BottomRight};
 // Big-banner position codes 0 to 3.
-constexpr AdPosition kBigBannerPositions[] = {AdPosition::TopLeft, AdPosition::TopRight, AdPosition::BottomLeft,
-                                              AdPosition::BottomRight};
+constexpr AdPosition kBigBannerPositions[] = {AdPosition::TopLeft, AdPosition::TopRight,
+                                              AdPosition::BottomLeft, AdPosition::BottomRight};
 
 }  // namespace
 
 NetAMonetization::NetAMonetization() = default;
 
 NetAMonetization::NetAMonetization(AdServices& ads, std::string AppOpenId)
-    : relay_(std::make_shared<Relay>(ads.mainThread(), *this)), ads_(&ads), AppOpenAdId(std::move(AppOpenId)) {}
+    : relay_(std::make_shared<Relay>(ads.mainThread(), *this)),
+      ads_(&ads),
+      AppOpenAdId(std::move(AppOpenId)) {}
 
 NetAMonetization::NetAMonetization(AdServices& ads, std::string IntId, std::string RewId, std::string BanId,
                                    std::string BigBanId, int32_t BanW, int32_t BanH, int32_t BigBanW,
@@ -70,7 +73,8 @@ NetAMonetization::~NetAMonetization() {
 
 std::function<void()> NetAMonetization::ToMain(const char* name, void (NetAMonetization::*handler)()) const {
     return [relay = relay_, name, handler] {
-        relay->Post(std::string("NetAMonetization.") + name, [handler](NetAMonetization& a) { (a.*handler)(); });
+        relay->Post(std::string("NetAMonetization.") + name,
+                    [handler](NetAMonetization& a) { (a.*handler)(); });
     };
 }
 
@@ -102,10 +106,16 @@ void NetAMonetization::ShowInterstitial() {
     InterstitialLoaded = false;
 }
 
-void NetAMonetization::HandleOnIntAdLoaded() { InterstitialLoaded = true; }
-void NetAMonetization::HandleOnIntAdFailedToLoad() { InterstitialLoaded = false; }
+void NetAMonetization::HandleOnIntAdLoaded() {
+    InterstitialLoaded = true;
+}
+void NetAMonetization::HandleOnIntAdFailedToLoad() {
+    InterstitialLoaded = false;
+}
 // Runs on the main thread at the frame after the close: the relay was the hand-off.
-void NetAMonetization::HandleOnIntAdClosed() { LoadInterstitial(); }
+void NetAMonetization::HandleOnIntAdClosed() {
+    LoadInterstitial();
+}
 
 // ---- rewarded -----------------------------------------------------------------------------------
 
@@ -133,16 +143,25 @@ void NetAMonetization::ShowRewarded() {
     RewardedLoaded = false;  // as for interstitials: the shown video is used up
 }
 
-void NetAMonetization::HandleRewardedAdLoaded() { RewardedLoaded = true; }
-void NetAMonetization::HandleRewardedAdFailedToLoad() { RewardedLoaded = false; }
-void NetAMonetization::HandleRewardedAdClosed() { LoadRewarded(); }
+void NetAMonetization::HandleRewardedAdLoaded() {
+    RewardedLoaded = true;
+}
+void NetAMonetization::HandleRewardedAdFailedToLoad() {
+    RewardedLoaded = false;
+}
+void NetAMonetization::HandleRewardedAdClosed() {
+    LoadRewarded();
+}
 // The reward's type and amount are not looked at.
-void NetAMonetization::HandleUserEarnedReward() { MainGameManager::instance->OnWatchVideoReward(); }
+void NetAMonetization::HandleUserEarnedReward() {
+    MainGameManager::instance->OnWatchVideoReward();
+}
 
 // ---- banner and big banner ------------------------------------------------------------------------
 
 std::shared_ptr<NetABannerView> NetAMonetization::CreateView(const std::string& unit, int32_t w, int32_t h,
-                                                              AdPosition at, Notice loaded, Notice failed) const {
+                                                             AdPosition at, Notice loaded,
+                                                             Notice failed) const {
     auto view = ads_->netA().CreateBannerView(unit, AdSize{w, h}, at);
     view->OnAdLoaded(ToMain(loaded.name, loaded.handler));
     auto onFailed = ToMain(failed.name, failed.handler);
@@ -182,9 +201,10 @@ void NetAMonetization::AssignBigBannerPosition(int32_t PositionIndex) {
 
 void NetAMonetization::LoadBigBanner() {
     if (bigbannerAd || !ads_) return;
-    bigbannerAd = CreateView(BigBannerAdId, BigBannerWidth, BigBannerHeight, BigBannerAdPositions,
-                             {"HandleOnBigBannerAdLoaded", &NetAMonetization::HandleOnBigBannerAdLoaded},
-                             {"HandleOnBigBannerAdFailedToLoad", &NetAMonetization::HandleOnBigBannerAdFailedToLoad});
+    bigbannerAd =
+        CreateView(BigBannerAdId, BigBannerWidth, BigBannerHeight, BigBannerAdPositions,
+                   {"HandleOnBigBannerAdLoaded", &NetAMonetization::HandleOnBigBannerAdLoaded},
+                   {"HandleOnBigBannerAdFailedToLoad", &NetAMonetization::HandleOnBigBannerAdFailedToLoad});
 }
 
 void NetAMonetization::ShowBigBanner() {
@@ -195,16 +215,24 @@ void NetAMonetization::HideBigBanner() {
     if (bigbannerAd) bigbannerAd->Hide();
 }
 
-void NetAMonetization::HandleOnBannerAdLoaded() { MonetizationManager::instance->BannerPriority(MyNumber); }
-void NetAMonetization::HandleOnBannerAdFailedToLoad() { MonetizationManager::instance->OnBannerLoadFail(MyNumber); }
-void NetAMonetization::HandleOnBigBannerAdLoaded() { MonetizationManager::instance->BigBannerPriority(MyNumber); }
+void NetAMonetization::HandleOnBannerAdLoaded() {
+    MonetizationManager::instance->BannerPriority(MyNumber);
+}
+void NetAMonetization::HandleOnBannerAdFailedToLoad() {
+    MonetizationManager::instance->OnBannerLoadFail(MyNumber);
+}
+void NetAMonetization::HandleOnBigBannerAdLoaded() {
+    MonetizationManager::instance->BigBannerPriority(MyNumber);
+}
 void NetAMonetization::HandleOnBigBannerAdFailedToLoad() {
     MonetizationManager::instance->OnBigBannerLoadFail(MyNumber);
 }
 
 // ---- app-open -----------------------------------------------------------------------------------
 
-void NetAMonetization::AssignAppOpenOrientation(ScreenOrientation Orientation) { AppOpenOrientation = Orientation; }
+void NetAMonetization::AssignAppOpenOrientation(ScreenOrientation Orientation) {
+    AppOpenOrientation = Orientation;
+}
 
 bool NetAMonetization::IsAppOpenAvailable() const {
     if (!appopenAd || !ads_) return false;
@@ -217,9 +245,9 @@ void NetAMonetization::LoadAppOpen() {
     auto relay = relay_;
     ads_->netA().LoadAppOpen(AppOpenAdId, AppOpenOrientation, AdRequest{},
                              [relay](std::shared_ptr<NetAAppOpenAd> ad, std::optional<AdError> error) {
-                                 relay->Post("NetAMonetization.LoadAppOpen", [ad, error](NetAMonetization& a) {
-                                     a.AppOpenLoadCompleted(ad, error);
-                                 });
+                                 relay->Post(
+                                     "NetAMonetization.LoadAppOpen",
+                                     [ad, error](NetAMonetization& a) { a.AppOpenLoadCompleted(ad, error); });
                              });
 }
 
@@ -232,17 +260,19 @@ void NetAMonetization::AppOpenLoadCompleted(std::shared_ptr<NetAAppOpenAd> ad, s
 
 void NetAMonetization::ShowAppOpen() {
     if (!IsAppOpenAvailable() || AppOpenShowingAd) return;
-    appopenAd->OnAdDidDismissFullScreenContent(
-        ToMain("HandleAdDidDismissFullScreenContent", &NetAMonetization::HandleAdDidDismissFullScreenContent));
-    auto failed =
-        ToMain("HandleAdFailedToPresentFullScreenContent", &NetAMonetization::HandleAdFailedToPresentFullScreenContent);
+    appopenAd->OnAdDidDismissFullScreenContent(ToMain(
+        "HandleAdDidDismissFullScreenContent", &NetAMonetization::HandleAdDidDismissFullScreenContent));
+    auto failed = ToMain("HandleAdFailedToPresentFullScreenContent",
+                         &NetAMonetization::HandleAdFailedToPresentFullScreenContent);
     appopenAd->OnAdFailedToPresentFullScreenContent([failed](const AdError&) { failed(); });
-    appopenAd->OnAdDidPresentFullScreenContent(
-        ToMain("HandleAdDidPresentFullScreenContent", &NetAMonetization::HandleAdDidPresentFullScreenContent));
+    appopenAd->OnAdDidPresentFullScreenContent(ToMain(
+        "HandleAdDidPresentFullScreenContent", &NetAMonetization::HandleAdDidPresentFullScreenContent));
     appopenAd->Show();
 }
 
-void NetAMonetization::HandleAdDidPresentFullScreenContent() { AppOpenShowingAd = true; }
+void NetAMonetization::HandleAdDidPresentFullScreenContent() {
+    AppOpenShowingAd = true;
+}
 
 void NetAMonetization::HandleAdDidDismissFullScreenContent() {
     appopenAd.reset();

@@ -31,8 +31,9 @@ public:
     // The app-open adapter.
     NetAMonetization(AdServices& ads, std::string AppOpenId);
     // A price-tier adapter; `Number` is its tier number (0 to 5).
-    NetAMonetization(AdServices& ads, std::string IntId, std::string RewId, std::string BanId, std::string BigBanId,
-                     int32_t BanW, int32_t BanH, int32_t BigBanW, int32_t BigBanH, int32_t Number);
+    NetAMonetization(AdServices& ads, std::string IntId, std::string RewId, std::string BanId,
+                     std::string BigBanId, int32_t BanW, int32_t BanH, int32_t BigBanW, int32_t BigBanH,
+                     int32_t Number);
     ~NetAMonetization() override;
 
     void LoadInterstitial() override;
@@ -117,5 +118,5 @@ public:
 }  // namespace dh
 
 DH_ENUM_NAMES(dh::AdPosition, "Top", "Bottom", "TopLeft", "TopRight", "BottomLeft", "BottomRight", "Center");
-DH_ENUM_NAMES(dh::ScreenOrientation, "Unknown", "Portrait", "PortraitUpsideDown", "LandscapeLeft", "LandscapeRight",
-              "AutoRotation");
+DH_ENUM_NAMES(dh::ScreenOrientation, "Unknown", "Portrait", "PortraitUpsideDown", "LandscapeLeft",
+              "LandscapeRight", "AutoRotation");

@@ -16,7 +16,9 @@ DH_PLAIN(NetBMonetization) {
 
 // What the network holds on to: it hears the notices on the network's threads and hands each to
 // the adapter on the main thread.
-class NetBMonetization::Listener : public NetBInitializationListener, public NetBLoadListener, public NetBShowListener {
+class NetBMonetization::Listener : public NetBInitializationListener,
+                                   public NetBLoadListener,
+                                   public NetBShowListener {
 public:
     explicit Listener(std::shared_ptr<Relay> relay) : relay_(std::move(relay)) {}
 
@@ -40,10 +42,12 @@ public:
                      [id, error, message](NetBMonetization& a) { a.OnNetBShowFailure(id, error, message); });
     }
     void OnShowStart(const std::string& id) override {
-        relay_->Post("NetBMonetization.OnNetBShowStart", [id](NetBMonetization& a) { a.OnNetBShowStart(id); });
+        relay_->Post("NetBMonetization.OnNetBShowStart",
+                     [id](NetBMonetization& a) { a.OnNetBShowStart(id); });
     }
     void OnShowClick(const std::string& id) override {
-        relay_->Post("NetBMonetization.OnNetBShowClick", [id](NetBMonetization& a) { a.OnNetBShowClick(id); });
+        relay_->Post("NetBMonetization.OnNetBShowClick",
+                     [id](NetBMonetization& a) { a.OnNetBShowClick(id); });
     }
     void OnShowComplete(const std::string& id, NetBCompletionState state) override {
         relay_->Post("NetBMonetization.OnNetBShowComplete",
@@ -56,8 +60,8 @@ private:
 
 NetBMonetization::NetBMonetization() = default;
 
-NetBMonetization::NetBMonetization(AdServices& ads, const std::string& NetBId, std::string IntID, std::string RewID,
-                                   bool isTesting)
+NetBMonetization::NetBMonetization(AdServices& ads, const std::string& NetBId, std::string IntID,
+                                   std::string RewID, bool isTesting)
     : InterstitialPlacementId(std::move(IntID)),
       RewardedPlacementId(std::move(RewID)),
       relay_(std::make_shared<Relay>(ads.mainThread(), *this)),
@@ -78,8 +82,12 @@ void NetBMonetization::LoadRewarded() {
     if (ads_) ads_->netB().Load(RewardedPlacementId, listener_);
 }
 
-bool NetBMonetization::IsInterstitialLoaded() { return isInterstitialReady; }
-bool NetBMonetization::IsRewardedLoaded() { return isRewardedReady; }
+bool NetBMonetization::IsInterstitialLoaded() {
+    return isInterstitialReady;
+}
+bool NetBMonetization::IsRewardedLoaded() {
+    return isRewardedReady;
+}
 
 void NetBMonetization::ShowInterstitial() {
     if (!ads_) return;

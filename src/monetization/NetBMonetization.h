@@ -20,7 +20,8 @@ public:
     // Bound to no network: what a field table makes; every operation then does nothing.
     NetBMonetization();
     // Stores the placements, then asks the network to initialise (test mode when `isTesting`).
-    NetBMonetization(AdServices& ads, const std::string& NetBId, std::string IntID, std::string RewID, bool isTesting);
+    NetBMonetization(AdServices& ads, const std::string& NetBId, std::string IntID, std::string RewID,
+                     bool isTesting);
     ~NetBMonetization() override;
 
     void LoadInterstitial() override;

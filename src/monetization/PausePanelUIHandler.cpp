@@ -8,8 +8,12 @@ namespace dh {
 
 DH_COMPONENT(PausePanelUIHandler) {}
 
-void PausePanelUIHandler::OnEnable() { MainGameManager::instance->PausePanelAds(); }
+void PausePanelUIHandler::OnEnable() {
+    MainGameManager::instance->PausePanelAds();
+}
 
-void PausePanelUIHandler::OnDisable() { MainGameManager::instance->GamPlayStart(); }
+void PausePanelUIHandler::OnDisable() {
+    MainGameManager::instance->GamPlayStart();
+}
 
 }  // namespace dh

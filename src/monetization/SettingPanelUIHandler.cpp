@@ -8,8 +8,12 @@ namespace dh {
 
 DH_COMPONENT(SettingPanelUIHandler) {}
 
-void SettingPanelUIHandler::OnEnable() { MainGameManager::instance->SettingPanelAds(); }
+void SettingPanelUIHandler::OnEnable() {
+    MainGameManager::instance->SettingPanelAds();
+}
 
-void SettingPanelUIHandler::OnDisable() { MainGameManager::instance->MainMenuStart(); }
+void SettingPanelUIHandler::OnDisable() {
+    MainGameManager::instance->MainMenuStart();
+}
 
 }  // namespace dh

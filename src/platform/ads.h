@@ -34,7 +34,14 @@ struct Time;
 enum class AdPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Center };
 
 // The engine's screen orientation; Unknown (0) names no particular orientation.
-enum class ScreenOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+enum class ScreenOrientation {
+    Unknown,
+    Portrait,
+    PortraitUpsideDown,
+    LandscapeLeft,
+    LandscapeRight,
+    AutoRotation
+};
 
 enum class AppState { Background, Foreground };
 
@@ -192,8 +199,8 @@ public:
                                                              AdPosition position) = 0;
     // The callback receives the ad, or no ad and an error.
     using AppOpenLoaded = std::function<void(std::shared_ptr<NetAAppOpenAd>, std::optional<AdError>)>;
-    virtual void LoadAppOpen(const std::string& adUnitId, ScreenOrientation orientation, const AdRequest& request,
-                             AppOpenLoaded callback) = 0;
+    virtual void LoadAppOpen(const std::string& adUnitId, ScreenOrientation orientation,
+                             const AdRequest& request, AppOpenLoaded callback) = 0;
 };
 
 // ---- second network --------------------------------------------------------------------------------
@@ -264,10 +271,10 @@ public:
 // run `length` seconds (a rewarded video pays out only then). Game audio is paused meanwhile.
 struct AdOverlay {
     bool showing = false;
-    std::string kind;     // "interstitial", "rewarded", "appopen"
-    std::string unit;     // the stand-in unit's name ("A.interstitial.0", "B.rewarded")
-    double elapsed = 0.0; // seconds on screen
-    double length = 0.0;  // seconds until it closes by itself
+    std::string kind;      // "interstitial", "rewarded", "appopen"
+    std::string unit;      // the stand-in unit's name ("A.interstitial.0", "B.rewarded")
+    double elapsed = 0.0;  // seconds on screen
+    double length = 0.0;   // seconds until it closes by itself
 };
 
 // A banner or big-banner view as the window draws it: a rectangle of `size` at `position`.

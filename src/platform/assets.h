@@ -148,7 +148,8 @@ void Codec<Asset<P>>::Set(Asset<P>& v, const Json& j, const ResolveContext& ctx)
         return;
     }
     if (!j.is_string())
-        throw FieldError(std::string("expected the name of a ") + P::kPlainName + " asset of content/config, or null");
+        throw FieldError(std::string("expected the name of a ") + P::kPlainName +
+                         " asset of content/config, or null");
     if (!ctx.self) throw FieldError("an asset can only be named in a field of a scene object");
     const std::string name = j.get<std::string>();
     v = Asset<P>(name, AssetsOf(*ctx.self).template Load<P>(name));
@@ -156,6 +157,6 @@ void Codec<Asset<P>>::Set(Asset<P>& v, const Json& j, const ResolveContext& ctx)
 
 }  // namespace dh
 
-#define DH_ASSET(T)                                                                                  \
-    [[maybe_unused]] static const bool dh_asset_registered_##T = ::dh::RegisterAssetType(            \
+#define DH_ASSET(T)                                                                       \
+    [[maybe_unused]] static const bool dh_asset_registered_##T = ::dh::RegisterAssetType( \
         T::kPlainName, [](::dh::AssetStore& store, const std::string& name) { store.Load<T>(name); })

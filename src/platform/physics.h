@@ -12,8 +12,9 @@
 // trigger and a collider of another object make a contact while they overlap and at least one of
 // the two is kinematic; two triggers that meet both hear. OnTriggerEnter comes in the first step
 // of a contact, OnTriggerStay in each later one, OnTriggerExit in the first step without it, each
-// to every component of the trigger's object with the other collider as argument, in scene order
-// of the trigger, then of the other. A collider that comes back into the world enters anew.
+// to every component of the trigger's object (enabled or not, but never a destroyed one) with the
+// other collider as argument, in scene order of the trigger, then of the other. Layers play no
+// part in contacts. A collider that comes back into the world enters anew.
 
 #include <cstdint>
 #include <limits>

@@ -47,9 +47,13 @@ void SetUpAds(Engine& e, const Options& o) {
 
 [[maybe_unused]] const bool kSetUp = RegisterRunSetup(&SetUpAds);
 
-AdServices& Ads(Context& ctx) { return ctx.engine().ads(); }
+AdServices& Ads(Context& ctx) {
+    return ctx.engine().ads();
+}
 
-std::string Arg(const Command& c, std::size_t i) { return i < c.args.size() ? c.args[i].text : std::string(); }
+std::string Arg(const Command& c, std::size_t i) {
+    return i < c.args.size() ? c.args[i].text : std::string();
+}
 
 void AdsSet(Context& ctx, const Command& c) {
     const std::string unit = ctx.Text(c.args.at(0));
@@ -102,7 +106,9 @@ Check ExpectAds(Context& ctx, const Command& c) {
     return {holds, unit + " " + counter + " " + shown, std::to_string(actual)};
 }
 
-std::string Showing(const AdOverlay& o) { return o.showing ? o.kind + " ad (" + o.unit + ")" : "no ad showing"; }
+std::string Showing(const AdOverlay& o) {
+    return o.showing ? o.kind + " ad (" + o.unit + ")" : "no ad showing";
+}
 
 Check ExpectAdShowing(Context& ctx, const Command& c) {
     const AdOverlay& o = Ads(ctx).overlay();
@@ -116,13 +122,13 @@ Check ExpectNoAdShowing(Context& ctx, const Command&) {
 }
 
 [[maybe_unused]] const bool kCommands = script::RegisterScriptCommand("ads set", &AdsSet) &&
-                       script::RegisterScriptCommand("ad close", &AdClose) &&
-                       script::RegisterScriptCommand("clock advance", &ClockAdvance) &&
-                       script::RegisterScriptCommand("focus lost", &Focus) &&
-                       script::RegisterScriptCommand("focus gained", &Focus) &&
-                       script::RegisterExpectation("ads", &ExpectAds) &&
-                       script::RegisterExpectation("ad showing", &ExpectAdShowing) &&
-                       script::RegisterExpectation("no ad showing", &ExpectNoAdShowing);
+                                        script::RegisterScriptCommand("ad close", &AdClose) &&
+                                        script::RegisterScriptCommand("clock advance", &ClockAdvance) &&
+                                        script::RegisterScriptCommand("focus lost", &Focus) &&
+                                        script::RegisterScriptCommand("focus gained", &Focus) &&
+                                        script::RegisterExpectation("ads", &ExpectAds) &&
+                                        script::RegisterExpectation("ad showing", &ExpectAdShowing) &&
+                                        script::RegisterExpectation("no ad showing", &ExpectNoAdShowing);
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 
 namespace dh::sim {
 
-Core::Core(Engine& e) : engine(e) { RebuildUnits(); }
+Core::Core(Engine& e) : engine(e) {
+    RebuildUnits();
+}
 
 void Core::RebuildUnits() {
     std::map<std::string, UnitState, std::less<>> next;
@@ -75,7 +77,8 @@ Decision Core::Decide(UnitState& unit, bool networkReady, bool alwaysFill) {
     return d;
 }
 
-bool Core::OpenOverlay(const char* kind, const std::string& unit, double length, std::function<void(bool)> onClose) {
+bool Core::OpenOverlay(const char* kind, const std::string& unit, double length,
+                       std::function<void(bool)> onClose) {
     if (overlay.showing) return false;
     overlay = AdOverlay{true, kind, unit, 0.0, length};
     onClose_ = std::move(onClose);

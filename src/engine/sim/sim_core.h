@@ -74,7 +74,8 @@ public:
     AdOverlay overlay;
     // Opens the full-screen overlay; false when one is already on show. `onClose(finished)` runs
     // when it closes, `finished` when it ran its whole length.
-    bool OpenOverlay(const char* kind, const std::string& unit, double length, std::function<void(bool)> onClose);
+    bool OpenOverlay(const char* kind, const std::string& unit, double length,
+                     std::function<void(bool)> onClose);
     void CloseOverlay(bool finished);
     void AdvanceOverlay(double seconds);
     std::vector<std::weak_ptr<SimBannerView>> views;

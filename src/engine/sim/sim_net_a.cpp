@@ -53,7 +53,8 @@ public:
             ++core->units[unit_].figures.impressions;
         }
         const char* kind = kind_ == UnitKind::Rewarded ? "rewarded" : "interstitial";
-        core->OpenOverlay(kind, unit_, length_, [self = shared_from_this()](bool finished) { self->Closed(finished); });
+        core->OpenOverlay(kind, unit_, length_,
+                          [self = shared_from_this()](bool finished) { self->Closed(finished); });
     }
 
 private:
@@ -159,7 +160,8 @@ public:
         }
         auto self = shared_from_this();
         if (refused) {
-            core->workerA.After(0.0, [self, error = *refused] { self->Notify(&SimAppOpenAd::failed_, error); });
+            core->workerA.After(0.0,
+                                [self, error = *refused] { self->Notify(&SimAppOpenAd::failed_, error); });
             return;
         }
         core->OpenOverlay("appopen", unit_, length_, [self](bool) {
@@ -310,7 +312,9 @@ private:
     std::function<void(const AdError&)> failed_;
 };
 
-AdBannerRect DescribeView(const SimBannerView& view) { return view.Describe(); }
+AdBannerRect DescribeView(const SimBannerView& view) {
+    return view.Describe();
+}
 
 namespace {
 
@@ -326,15 +330,16 @@ public:
         }
         if (s.init == InitMode::Hold) return;
         std::weak_ptr<Core> weak = core_;
-        core_->workerA.After(s.latency, [weak, onComplete = std::move(onComplete), ok = s.init == InitMode::Ok] {
-            auto core = weak.lock();
-            if (!core) return;
-            {
-                std::lock_guard lock(core->mutex);
-                core->aReady = ok;
-            }
-            Call(onComplete, NetAInitStatus{ok, ok ? "ready" : "initialisation failed"});
-        });
+        core_->workerA.After(s.latency,
+                             [weak, onComplete = std::move(onComplete), ok = s.init == InitMode::Ok] {
+                                 auto core = weak.lock();
+                                 if (!core) return;
+                                 {
+                                     std::lock_guard lock(core->mutex);
+                                     core->aReady = ok;
+                                 }
+                                 Call(onComplete, NetAInitStatus{ok, ok ? "ready" : "initialisation failed"});
+                             });
     }
 
     void SubscribeAppState(std::function<void(AppState)> listener) override {
@@ -348,13 +353,15 @@ public:
     std::shared_ptr<NetARewardedAd> CreateRewarded(const std::string& id) override {
         return std::make_shared<SimFullScreenAd>(core_, id, UnitKind::Rewarded);
     }
-    std::shared_ptr<NetABannerView> CreateBannerView(const std::string& id, AdSize size, AdPosition position) override {
+    std::shared_ptr<NetABannerView> CreateBannerView(const std::string& id, AdSize size,
+                                                     AdPosition position) override {
         auto view = std::make_shared<SimBannerView>(core_, id, size, position);
         core_->views.push_back(view);
         return view;
     }
 
-    void LoadAppOpen(const std::string& id, ScreenOrientation, const AdRequest&, AppOpenLoaded callback) override {
+    void LoadAppOpen(const std::string& id, ScreenOrientation, const AdRequest&,
+                     AppOpenLoaded callback) override {
         Decision d;
         std::string unit;
         double length = 0.0;
@@ -387,6 +394,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NetAService> MakeNetA(std::shared_ptr<Core> core) { return std::make_unique<SimNetA>(std::move(core)); }
+std::unique_ptr<NetAService> MakeNetA(std::shared_ptr<Core> core) {
+    return std::make_unique<SimNetA>(std::move(core));
+}
 
 }  // namespace dh::sim

@@ -7,7 +7,14 @@ namespace dh::sim {
 namespace {
 
 // Error codes the second network reports.
-enum BError { kInternal = 0, kNotInitialized = 1, kInvalidPlacement = 2, kNoFill = 3, kNotReady = 4, kShowing = 5 };
+enum BError {
+    kInternal = 0,
+    kNotInitialized = 1,
+    kInvalidPlacement = 2,
+    kNoFill = 3,
+    kNotReady = 4,
+    kShowing = 5
+};
 
 class SimNetB : public NetBService {
 public:
@@ -49,7 +56,9 @@ public:
             d = core_->Decide(u, core_->bReady, core_->bTestMode);
             // The core's codes (1 unknown unit, 2 not initialised) in this network's numbering.
             if (d.outcome == Outcome::Error)
-                d.error.code = d.error.code == 1 ? kInvalidPlacement : d.error.code == 2 ? kNotInitialized : kInternal;
+                d.error.code = d.error.code == 1   ? kInvalidPlacement
+                               : d.error.code == 2 ? kNotInitialized
+                                                   : kInternal;
         }
         std::weak_ptr<Core> weak = core_;
         core_->workerB.After(d.latency, [weak, d, unit, placementId, listener] {
@@ -99,7 +108,7 @@ public:
         }
         std::weak_ptr<Core> weak = core_;
         if (refused >= 0) {
-            const char* message = refused == kNotReady   ? "the placement has no ad ready"
+            const char* message = refused == kNotReady  ? "the placement has no ad ready"
                                   : refused == kShowing ? "another full-screen ad is on screen"
                                                         : "no such placement";
             core_->workerB.After(0.0, [listener, placementId, refused, message] {
@@ -113,8 +122,9 @@ public:
                                if (!core) return;
                                core->workerB.After(0.0, [listener, placementId, finished] {
                                    if (listener)
-                                       listener->OnShowComplete(placementId, finished ? NetBCompletionState::Completed
-                                                                                      : NetBCompletionState::Skipped);
+                                       listener->OnShowComplete(placementId,
+                                                                finished ? NetBCompletionState::Completed
+                                                                         : NetBCompletionState::Skipped);
                                });
                            });
         core_->workerB.After(0.0, [listener, placementId] {
@@ -128,6 +138,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NetBService> MakeNetB(std::shared_ptr<Core> core) { return std::make_unique<SimNetB>(std::move(core)); }
+std::unique_ptr<NetBService> MakeNetB(std::shared_ptr<Core> core) {
+    return std::make_unique<SimNetB>(std::move(core));
+}
 
 }  // namespace dh::sim

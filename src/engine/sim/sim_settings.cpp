@@ -20,14 +20,17 @@ namespace {
 
 std::string Token(const std::string& key) {
     std::string out;
-    for (char ch : key) out += ch == '~' ? std::string("~0") : ch == '/' ? std::string("~1") : std::string(1, ch);
+    for (char ch : key)
+        out += ch == '~' ? std::string("~0") : ch == '/' ? std::string("~1") : std::string(1, ch);
     return out;
 }
 
-void CheckKeys(const Json& j, const std::set<std::string>& allowed, const std::string& file, const std::string& at) {
+void CheckKeys(const Json& j, const std::set<std::string>& allowed, const std::string& file,
+               const std::string& at) {
     if (!j.is_object()) Refuse(file, at, "expected an object");
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (!allowed.count(it.key())) Refuse(file, at + "/" + Token(it.key()), "unknown key \"" + it.key() + "\"");
+        if (!allowed.count(it.key()))
+            Refuse(file, at + "/" + Token(it.key()), "unknown key \"" + it.key() + "\"");
 }
 
 double Number(const Json& j, double lo, double hi, const std::string& file, const std::string& at) {
@@ -66,7 +69,8 @@ UnitSettings ReadUnit(const Json& j, UnitSettings base, const std::string& file,
     return base;
 }
 
-NetworkSettings ReadNetwork(const Json& j, NetworkSettings base, const std::string& file, const std::string& at) {
+NetworkSettings ReadNetwork(const Json& j, NetworkSettings base, const std::string& file,
+                            const std::string& at) {
     CheckKeys(j, {"init", "latency"}, file, at);
     if (j.contains("init")) base.init = Mode(j["init"], file, at + "/init");
     if (j.contains("latency")) base.latency = Number(j["latency"], 0, kInf, file, at + "/latency");
@@ -84,21 +88,30 @@ bool ParseNumber(const std::string& text, double& out) {
 
 const char* KindName(UnitKind kind) {
     switch (kind) {
-        case UnitKind::Interstitial: return "interstitial";
-        case UnitKind::Rewarded: return "rewarded";
-        case UnitKind::Banner: return "banner";
-        case UnitKind::BigBanner: return "bigbanner";
-        case UnitKind::AppOpen: return "appopen";
+        case UnitKind::Interstitial:
+            return "interstitial";
+        case UnitKind::Rewarded:
+            return "rewarded";
+        case UnitKind::Banner:
+            return "banner";
+        case UnitKind::BigBanner:
+            return "bigbanner";
+        case UnitKind::AppOpen:
+            return "appopen";
     }
     return "?";
 }
 
 double DefaultLength(UnitKind kind) {
     switch (kind) {
-        case UnitKind::Interstitial: return 5.0;
-        case UnitKind::Rewarded: return 15.0;
-        case UnitKind::AppOpen: return 5.0;
-        default: return 0.0;
+        case UnitKind::Interstitial:
+            return 5.0;
+        case UnitKind::Rewarded:
+            return 15.0;
+        case UnitKind::AppOpen:
+            return 5.0;
+        default:
+            return 0.0;
     }
 }
 
@@ -109,11 +122,16 @@ bool ParseUnitName(std::string_view name, char& network, UnitKind& kind) {
         bool tiered;
     };
     static const Form kForms[] = {
-        {"A.interstitial.", UnitKind::Interstitial, true}, {"A.rewarded.", UnitKind::Rewarded, true},
-        {"A.banner.", UnitKind::Banner, true},             {"A.bigbanner.", UnitKind::BigBanner, true},
-        {"A.appopen", UnitKind::AppOpen, false},           {"A.test.interstitial", UnitKind::Interstitial, false},
-        {"A.test.rewarded", UnitKind::Rewarded, false},    {"A.test.banner", UnitKind::Banner, false},
-        {"A.test.appopen", UnitKind::AppOpen, false},      {"B.interstitial", UnitKind::Interstitial, false},
+        {"A.interstitial.", UnitKind::Interstitial, true},
+        {"A.rewarded.", UnitKind::Rewarded, true},
+        {"A.banner.", UnitKind::Banner, true},
+        {"A.bigbanner.", UnitKind::BigBanner, true},
+        {"A.appopen", UnitKind::AppOpen, false},
+        {"A.test.interstitial", UnitKind::Interstitial, false},
+        {"A.test.rewarded", UnitKind::Rewarded, false},
+        {"A.test.banner", UnitKind::Banner, false},
+        {"A.test.appopen", UnitKind::AppOpen, false},
+        {"B.interstitial", UnitKind::Interstitial, false},
         {"B.rewarded", UnitKind::Rewarded, false},
     };
     for (const Form& f : kForms) {
@@ -184,7 +202,8 @@ void Settings::ApplyAdsFile(const Json& j, const std::string& file) {
     for (const auto& [name, u] : next.units) {
         const std::string key = name.substr(0, 1) + ":" + u.id;
         auto [it, fresh] = seen.emplace(key, name);
-        if (!fresh) Refuse(file, "/units/" + Token(name) + "/id", "the identifier of " + it->second + " again");
+        if (!fresh)
+            Refuse(file, "/units/" + Token(name) + "/id", "the identifier of " + it->second + " again");
     }
     *this = std::move(next);
 }
@@ -231,7 +250,8 @@ void Settings::Set(std::string_view unit, std::string_view key, const std::strin
     if (it == units.end()) throw AdSettingsError(what + "no ad unit is named " + std::string(unit));
     UnitSettings& u = it->second;
     if (key == "fill" || key == "failure") {
-        if (!isNumber || number < 0 || number > 1) throw AdSettingsError(what + "expected a number from 0 to 1");
+        if (!isNumber || number < 0 || number > 1)
+            throw AdSettingsError(what + "expected a number from 0 to 1");
         (key == "fill" ? u.fill : u.failure) = number;
         return;
     }
@@ -262,6 +282,8 @@ UnitRandom::UnitRandom(uint64_t seed, std::string_view unit) {
     Mix(state_);
 }
 
-double UnitRandom::Next() { return static_cast<double>(Mix(state_) >> 11) * 0x1.0p-53; }
+double UnitRandom::Next() {
+    return static_cast<double>(Mix(state_) >> 11) * 0x1.0p-53;
+}
 
 }  // namespace dh::sim

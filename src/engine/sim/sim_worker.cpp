@@ -11,7 +11,9 @@ constexpr double kEpsilon = 1e-9;
 
 SimWorker::SimWorker() : start_(std::chrono::steady_clock::now()), thread_([this] { Run(); }) {}
 
-SimWorker::~SimWorker() { Stop(); }
+SimWorker::~SimWorker() {
+    Stop();
+}
 
 void SimWorker::Stop() {
     {

@@ -160,7 +160,8 @@ private:
             if (owner_.injected_)
                 base = owner_.injected_->Now();
             else if (owner_.realTime_)
-                base = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+                base = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                           .count();
             else
                 base = kScriptEpoch + owner_.gameNow_;
             return base + owner_.offset_;
@@ -218,7 +219,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AdServices> MakeStandInAds(Engine& engine) { return std::make_unique<StandInAds>(engine); }
+std::unique_ptr<AdServices> MakeStandInAds(Engine& engine) {
+    return std::make_unique<StandInAds>(engine);
+}
 
 void ApplyFocus(Engine& engine, bool focused) {
     if (engine.app().focused == focused) return;
