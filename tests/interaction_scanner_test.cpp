@@ -199,7 +199,7 @@ TEST(InteractionRows, ARowStopsAtItsFirstMissingReferenceAndKeepsWhatItDid) {
     s.Frame(true);
     EXPECT_TRUE(s.w().Logged("DrillPicked"));
     EXPECT_TRUE(s["FootSteps_Level7"].child(1).activeSelf());
-    EXPECT_TRUE(s.w().LoggedContaining("error: field InteractionObjects.BoundaryLevel8 is not assigned"));
+    EXPECT_TRUE(s.w().Logged("error: field BoundaryLevel8 is not assigned (InteractionObjects.Update on GamePlay/Player)"));
     // The drill went before the failure; the rest of the row never ran.
     EXPECT_EQ(s.engine().FindPath("Drill"), nullptr);
     EXPECT_TRUE(On(&s["Level1Boundary"]));

@@ -39,7 +39,7 @@ struct ScannerWorld {
         GameObject& scene = *g.player->parent();
         GameObject& floor = Child(scene, "Floor");
         floor.transform().SetPosition({0, -0.5f, 0});
-        floor.AddComponent<BoxCollider>().size = {400, 1, 400};
+        floor.AddComponent<BoxCollider>().size = {40, 1, 40};
 
         rig = g.player;
         auto& body = rig->AddComponent<CapsuleCollider>();

@@ -52,9 +52,17 @@ Vec3 FinishPosition(int level) {
 GameObject& Hint(LevelWorld& lw, int level, int stages, int current) {
     GameObject& hint = test::Child(*lw.g.roots[level - 1], "FootSteps_Level" + std::to_string(level));
     for (int i = 0; i < stages; ++i) test::Child(hint, "stage" + std::to_string(i), i == current);
-    Ref<GameObject>* fields[] = {nullptr, nullptr, nullptr, nullptr, nullptr, &lw.g.gm->FootSteps_Level5,
-                                 nullptr, &lw.g.gm->FootSteps_Level7, &lw.g.gm->FootSteps_Level8,
-                                 &lw.g.gm->FootSteps_Level9, &lw.g.gm->FootSteps_Level10};
+    Ref<GameObject>* fields[] = {nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 &lw.g.gm->FootSteps_Level5,
+                                 nullptr,
+                                 &lw.g.gm->FootSteps_Level7,
+                                 &lw.g.gm->FootSteps_Level8,
+                                 &lw.g.gm->FootSteps_Level9,
+                                 &lw.g.gm->FootSteps_Level10};
     if (level < 11 && fields[level]) *fields[level] = &hint;
     return hint;
 }
@@ -109,17 +117,20 @@ Story BuildStory(LevelWorld& lw, int level, float cutScene, bool after, bool bef
     volume.isTrigger = true;
     volume.size = {6.0f, 4.0f, 6.0f};
 
-    for (const char* on : {"Van", "GirlCageLevel10", "Level6Canvs", "Level11SmokeGrenadeOfff", "Level12VanFrontDoor1"})
+    for (const char* on :
+         {"Van", "GirlCageLevel10", "Level6Canvs", "Level11SmokeGrenadeOfff", "Level12VanFrontDoor1"})
         add(root, on, true);
-    for (const char* off : {"Level10TyreLeakgeeffect", "Level11SmokeEffect", "Level12VanFrontDoor2", "Level12Timer",
-                            "Level13SprayEffect", "Level13ClownSmokeEffect", "Level14ClownSmokeEffect",
-                            "Level9GirlCageOpen", "Level8WaterFalling", "HornRod"})
+    for (const char* off : {"Level10TyreLeakgeeffect", "Level11SmokeEffect", "Level12VanFrontDoor2",
+                            "Level12Timer", "Level13SprayEffect", "Level13ClownSmokeEffect",
+                            "Level14ClownSmokeEffect", "Level9GirlCageOpen", "Level8WaterFalling", "HornRod"})
         add(root, off, false);
     for (const char* fx : {"Level10TyreLeakgeeffect", "Level11SmokeEffect", "Level13SprayEffect",
                            "Level13ClownSmokeEffect", "Level14ClownSmokeEffect", "Level8WaterFalling"})
         s[fx].AddComponent<ParticleEffect>();
     GameObject& van1 = add(root, "Van1", false);
-    add(van1, "PlayerPositionInvan", true).transform().SetPosition(test::SpawnPosition(level) + Vec3{-40, 0, 0});
+    add(van1, "PlayerPositionInvan", true)
+        .transform()
+        .SetPosition(test::SpawnPosition(level) + Vec3{-40, 0, 0});
     GameObject& point = add(root, "LevelCompleteSpecificPoint", false);
     s.finish = &test::Child(point, "Finish");
     s.finish->transform().SetPosition(FinishPosition(level));
@@ -213,48 +224,128 @@ enum class Villain { Unchanged, Hunts, ChasesInVan };
 
 struct StoryCase {
     int level;
-    float cutScene;                // the designer's length
-    std::vector<Moment> moments;   // the level's own effects
-    int hint;                      // hint stages (0: the level advances none here)
+    float cutScene;               // the designer's length
+    std::vector<Moment> moments;  // the level's own effects
+    int hint;                     // hint stages (0: the level advances none here)
     Villain villain;
-    int dialogue;                  // text shown at the hand-back, 0 for none
+    int dialogue;  // text shown at the hand-back, 0 for none
     bool playerBack;
     bool finishShown;
-    bool completes;                // at the end of the cut scene
+    bool completes;  // at the end of the cut scene
 };
 
 TEST(StoryZone, EachLevelsCutSceneRunsOnTheDesignersClock) {
     const std::vector<StoryCase> cases = {
         {4, 3.0f, {}, 0, Villain::Unchanged, 0, true, true, false},
-        {5, 4.0f, {{9.3, "Van1", true}, {9.3, "Level12Timer", true}, {9.3, "Van", false}}, 0,
-         Villain::ChasesInVan, 0, true, false, false},
-        {7, 2.0f, {{5.1, "GirlCageLevel10", true}, {5.3, "GirlCageLevel10", false}}, 3, Villain::Unchanged, 3, true,
-         true, false},
-        {8, 8.0f, {{10.1, "Level8WaterFalling", false}, {10.3, "Level8WaterFalling", true}}, 0, Villain::Hunts, 3,
-         true, true, false},
-        {9, 3.0f, {{5.3, "GirlCageLevel10", false}, {8.1, "Level9GirlCageOpen", false},
-                   {8.3, "Level9GirlCageOpen", true}}, 3, Villain::Unchanged, 3, true, true, false},
-        {10, 30.0f, {{24.9, "Level10TyreLeakgeeffect", false}, {25.1, "Level10TyreLeakgeeffect", true},
-                     {32.6, "Level10CutSceneClown", false}, {32.6, "Level10CutSceneClown1", true},
-                     {32.8, "Level10CutSceneClown", true}, {32.8, "Level10CutSceneClown1", false}},
-         3, Villain::Hunts, 3, true, true, false},
-        {11, 12.0f, {{14.9, "Level11SmokeEffect", false}, {14.9, "Level11SmokeGrenadeOfff", true},
-                     {15.1, "Level11SmokeEffect", true}, {15.1, "Level11SmokeGrenadeOfff", false}},
-         0, Villain::Hunts, 3, true, true, false},
-        {12, 2.0f, {{7.3, "Level12VanFrontDoor1", false}, {7.3, "Level12VanFrontDoor2", true},
-                    {7.3, "Level12Timer", true}, {7.3, "HornRod", true}}, 0, Villain::Unchanged, 2, true, false, false},
-        {13, 18.0f, {{17.9, "Level13SprayEffect", false}, {18.1, "Level13SprayEffect", true},
-                     {19.7, "Level13SprayEffect", true}, {19.9, "Level13SprayEffect", false},
-                     {21.9, "Level13ClownSmokeEffect", false}, {22.1, "Level13ClownSmokeEffect", true}},
-         0, Villain::Hunts, 3, true, true, false},
-        {14, 26.0f, {{29.9, "Level14ClownSmokeEffect", false}, {30.1, "Level14ClownSmokeEffect", true}}, 0,
-         Villain::Unchanged, 0, false, true, true},
+        {5,
+         4.0f,
+         {{9.3, "Van1", true}, {9.3, "Level12Timer", true}, {9.3, "Van", false}},
+         0,
+         Villain::ChasesInVan,
+         0,
+         true,
+         false,
+         false},
+        {7,
+         2.0f,
+         {{5.1, "GirlCageLevel10", true}, {5.3, "GirlCageLevel10", false}},
+         3,
+         Villain::Unchanged,
+         3,
+         true,
+         true,
+         false},
+        {8,
+         8.0f,
+         {{10.1, "Level8WaterFalling", false}, {10.3, "Level8WaterFalling", true}},
+         0,
+         Villain::Hunts,
+         3,
+         true,
+         true,
+         false},
+        {9,
+         3.0f,
+         {{5.3, "GirlCageLevel10", false},
+          {8.1, "Level9GirlCageOpen", false},
+          {8.3, "Level9GirlCageOpen", true}},
+         3,
+         Villain::Unchanged,
+         3,
+         true,
+         true,
+         false},
+        {10,
+         30.0f,
+         {{24.9, "Level10TyreLeakgeeffect", false},
+          {25.1, "Level10TyreLeakgeeffect", true},
+          {32.6, "Level10CutSceneClown", false},
+          {32.6, "Level10CutSceneClown1", true},
+          {32.8, "Level10CutSceneClown", true},
+          {32.8, "Level10CutSceneClown1", false}},
+         3,
+         Villain::Hunts,
+         3,
+         true,
+         true,
+         false},
+        {11,
+         12.0f,
+         {{14.9, "Level11SmokeEffect", false},
+          {14.9, "Level11SmokeGrenadeOfff", true},
+          {15.1, "Level11SmokeEffect", true},
+          {15.1, "Level11SmokeGrenadeOfff", false}},
+         0,
+         Villain::Hunts,
+         3,
+         true,
+         true,
+         false},
+        {12,
+         2.0f,
+         {{7.3, "Level12VanFrontDoor1", false},
+          {7.3, "Level12VanFrontDoor2", true},
+          {7.3, "Level12Timer", true},
+          {7.3, "HornRod", true}},
+         0,
+         Villain::Unchanged,
+         2,
+         true,
+         false,
+         false},
+        {13,
+         18.0f,
+         {{17.9, "Level13SprayEffect", false},
+          {18.1, "Level13SprayEffect", true},
+          {19.7, "Level13SprayEffect", true},
+          {19.9, "Level13SprayEffect", false},
+          {21.9, "Level13ClownSmokeEffect", false},
+          {22.1, "Level13ClownSmokeEffect", true}},
+         0,
+         Villain::Hunts,
+         3,
+         true,
+         true,
+         false},
+        {14,
+         26.0f,
+         {{29.9, "Level14ClownSmokeEffect", false}, {30.1, "Level14ClownSmokeEffect", true}},
+         0,
+         Villain::Unchanged,
+         0,
+         false,
+         true,
+         true},
     };
     for (const StoryCase& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         LevelWorld lw(c.level);
         Story s = BuildStory(lw, c.level, c.cutScene, true, false);
         GameObject* hint = c.hint ? &Hint(lw, c.level, c.hint, 1) : nullptr;
+        // In level 5 the villain waits near the van, so that its chase holds once the player is in.
+        if (c.level == 5)
+            lw.g.bear->transform().SetPosition(s["PlayerPositionInvan"].transform().position() +
+                                               Vec3{0, 0, 20});
         StartLevel(lw);
         BearController& bear = *lw.g.bear;
         TuneVillain(bear);
@@ -273,13 +364,13 @@ TEST(StoryZone, EachLevelsCutSceneRunsOnTheDesignersClock) {
 
         // The common timeline, then the level's own moments, in time order.
         std::vector<Moment> moments = {
-            {0.1, "FadeIn", false},  {0.3, "FadeIn", true},   {5.1, "cutscene", false},
-            {5.1, "FadeIn", true},   {5.3, "cutscene", true}, {5.3, "FadeIn", false},
-            {5.3, "Van", false},
+            {0.1, "FadeIn", false},  {0.3, "FadeIn", true},  {5.1, "cutscene", false}, {5.1, "FadeIn", true},
+            {5.3, "cutscene", true}, {5.3, "FadeIn", false}, {5.3, "Van", false},
         };
         if (c.cutScene > 0.3f) moments.push_back({5.2 + c.cutScene - 0.1, "cutscene", true});
         moments.insert(moments.end(), c.moments.begin(), c.moments.end());
-        std::stable_sort(moments.begin(), moments.end(), [](const Moment& a, const Moment& b) { return a.at < b.at; });
+        std::stable_sort(moments.begin(), moments.end(),
+                         [](const Moment& a, const Moment& b) { return a.at < b.at; });
         for (const Moment& m : moments) {
             if (m.at > 5.2 + c.cutScene) break;
             RunTo(lw, t0 + m.at);
@@ -311,23 +402,24 @@ TEST(StoryZone, EachLevelsCutSceneRunsOnTheDesignersClock) {
         EXPECT_EQ(lw.w.Logged("Level Complete Fun"), c.completes);
         EXPECT_EQ(lw.w.Logged("LevelCompleted"), c.completes);
         switch (c.villain) {
-        case Villain::Unchanged:
-            EXPECT_EQ(bear.runSpeed, kSentinelSpeed);
-            EXPECT_EQ(bear.chase_Distance, kSentinelRange);
-            break;
-        case Villain::Hunts:
-            EXPECT_EQ(bear.runSpeed, 5.0f);
-            EXPECT_EQ(bear.chase_Distance, 30.0f);
-            EXPECT_EQ(bear.current_Chase_Distance, 30.0f);
-            break;
-        case Villain::ChasesInVan:
-            EXPECT_EQ(bear.runSpeed, 1.0f);
-            EXPECT_EQ(bear.chase_Distance, 30.0f);
-            EXPECT_EQ(bear.current_Chase_Distance, 30.0f);
-            EXPECT_EQ(bear.enemyState, BearStt::CHASE);
-            EXPECT_TRUE(lw.w.Logged("ChaseMe"));
-            EXPECT_EQ(lw.g.player->transform().position(), s["PlayerPositionInvan"].transform().position());
-            break;
+            case Villain::Unchanged:
+                EXPECT_EQ(bear.runSpeed, kSentinelSpeed);
+                EXPECT_EQ(bear.chase_Distance, kSentinelRange);
+                break;
+            case Villain::Hunts:
+                EXPECT_EQ(bear.runSpeed, 5.0f);
+                EXPECT_EQ(bear.chase_Distance, 30.0f);
+                EXPECT_EQ(bear.current_Chase_Distance, 30.0f);
+                break;
+            case Villain::ChasesInVan:
+                EXPECT_EQ(bear.runSpeed, 1.0f);
+                EXPECT_EQ(bear.chase_Distance, 30.0f);
+                EXPECT_EQ(bear.current_Chase_Distance, 30.0f);
+                EXPECT_EQ(bear.enemyState, BearStt::CHASE);
+                EXPECT_TRUE(lw.w.Logged("ChaseMe"));
+                EXPECT_EQ(lw.g.player->transform().position(),
+                          s["PlayerPositionInvan"].transform().position());
+                break;
         }
         EXPECT_EQ(lw.g.box->activeSelf(), c.dialogue != 0);
         EXPECT_EQ(lw.timeScale(), c.dialogue != 0 ? 0.0 : 1.0);
@@ -446,12 +538,13 @@ TEST(StoryZone, ACutSceneOfZeroLengthEndsInTheFrameAfterItStarts) {
 TEST(StoryZone, AMissingFadeStopsTheStoryBeforeItStarts) {
     LevelWorld lw(7);
     Story s = BuildStory(lw, 7, 2.0f, true, false);
+    Hint(lw, 7, 3, 1);
     s.zone->FadeIn = nullptr;
     StartLevel(lw);
     const double t0 = EnterZone(lw, 7);
     RunTo(lw, t0 + 8.0);
     EXPECT_TRUE(lw.w.LoggedContaining("error: "));
-    EXPECT_TRUE(lw.w.LoggedContaining("triggerEnterning.FadeInnn"));
+    EXPECT_TRUE(lw.w.LoggedContaining("triggerEnterning.FadeInnn")) << FirstError(lw);
     EXPECT_FALSE(s["cutscene"].activeSelf());
     EXPECT_FALSE(lw.g.playerInput->activeSelf());  // the entry's steps before it stay done
 }
@@ -614,6 +707,8 @@ TEST(Countdown, FallsOnlyWhileTheMusicOrTheHornPlaysAndExpiresOnce) {
         StartLevel(lw);
         c.timer->gameObject().SetActive(true);
         BearController& bear = *lw.g.bear;
+        // Within the chase range that the expiry sets, so that the chase holds after it.
+        bear.transform().SetPosition(lw.g.player->transform().position() + Vec3{0, 0, 20});
         TuneVillain(bear);
         lw.w.Frames(1, kDt);
         EXPECT_EQ(c.display->text, "5");

@@ -82,6 +82,23 @@ TEST(VillainScene, PatrolWalksToSampledWalkablePointsAndNeverThroughAWall) {
     EXPECT_FALSE(y.lw.w.LoggedContaining("error:"));
 }
 
+TEST(VillainScene, ADrawnPointWithNoWalkableSurfaceNearKeepsThePreviousDestination) {
+    Yard y({-10.0f, test::kBodyHeight, -10.0f}, {100.0f, test::kBodyHeight, 100.0f});
+    y.bear().patrol_for_this_time = 0.5f;
+    test::StartLevel(y.lw);
+    y.lw.w.Frames(2);
+    ASSERT_TRUE(y.v.agent->hasPath());
+    const Vec3 destination = y.v.agent->destination();
+    // Points within a centimetre of the villain's origin, a metre above the floor: none walkable.
+    y.bear().patrol_Radius_Minimum = 0.01f;
+    y.bear().patrol_Radius_max = 0.01f;
+    const Vec3 from = y.bear().transform().position();
+    y.lw.w.Seconds(2.0);  // four draws
+    EXPECT_EQ(y.v.agent->destination(), destination);
+    EXPECT_GT(Distance(from, y.bear().transform().position()), 0.5f);  // still walking there
+    EXPECT_FALSE(y.lw.w.LoggedContaining("error:"));
+}
+
 // From the start until the revive panel is up: the villain, 8 m from the player across the inner
 // wall, chases round its end, strikes and hides the player; 1.5 s later the panel freezes the game.
 void ChaseUntilThePanel(Yard& y) {

@@ -172,8 +172,10 @@ FirstPersonController::Body FirstPersonController::BodyNow() const {
 float FirstPersonController::Clearance(const Body& body, Vec3 at, Vec3 direction, float distance,
                                        RaycastHit* hit) const {
     if (distance <= kMinMove) return distance;
-    auto found = engine().physics()->SweepCapsule(at + body.low, at + body.high, body.radius, direction, distance,
-                                                  kAllLayers, &gameObject());
+    // Swept a skin further than asked: a collider that the full move would just touch is met,
+    // and the body stops a skin short of it.
+    auto found = engine().physics()->SweepCapsule(at + body.low, at + body.high, body.radius, direction,
+                                                  distance + kSkin, kAllLayers, &gameObject());
     if (!found) return distance;
     if (hit) *hit = *found;
     return std::clamp(found->distance - kSkin, 0.0f, distance);
@@ -203,30 +205,46 @@ Vec3 FirstPersonController::Slide(const Body& body, Vec3 at, Vec3 move) const {
 void FirstPersonController::Move(Vec3 horizontal, float seconds) {
     if (!engine().physics()) return;
     const Body body = BodyNow();
-    Vec3 at = transform().position();
+    const Vec3 start = transform().position();
     const bool moving = glm::length(horizontal) > kMinMove;
-
-    // 1. Lift, so that a step no higher than stepOffset passes under the body.
-    const float lift = moving && grounded_ ? Clearance(body, at, kUp, stepOffset) : 0.0f;
-    at.y += lift;
-    // 2. Walk, sliding along what stands in the way.
-    if (moving) at = Slide(body, at, horizontal);
-    // 3. Come down: the lift, this frame's fall and, on the ground, a step's height.
     fallSpeed_ = std::min(fallSpeed_ + gravity * seconds, maxFallSpeed);
     const float fall = fallSpeed_ * seconds;
-    const float reach = lift + fall + (grounded_ ? stepOffset : 0.0f);
+
+    // With a lift first, so that a step no higher than stepOffset passes under the body; resting
+    // on a step's edge counts as standing, so the next lifts carry the body onto the step. A lift
+    // that comes down on something higher than a step is no step: the walk is made again without.
+    Step step;
+    step.ok = false;
+    if (moving && supported_) step = TryStep(body, start, horizontal, Clearance(body, start, kUp, stepOffset), fall);
+    if (!step.ok) step = TryStep(body, start, horizontal, 0.0f, fall);
+
+    supported_ = step.supported;
+    grounded_ = step.grounded;
+    if (supported_) fallSpeed_ = 0.0f;
+    if (step.at != start) transform().SetPosition(step.at);
+}
+
+// Lift, walk sliding along what stands in the way, then come down by the lift, this frame's fall
+// and, when standing, a step's height (so that steps down are followed).
+FirstPersonController::Step FirstPersonController::TryStep(const Body& body, Vec3 start, Vec3 horizontal,
+                                                             float lift, float fall) const {
+    Step step;
+    Vec3 at = start + kUp * lift;
+    if (glm::length(horizontal) > kMinMove) at = Slide(body, at, horizontal);
+    const float reach = lift + fall + (supported_ ? stepOffset : 0.0f);
     RaycastHit ground;
     ground.distance = -1.0f;
     const float down = Clearance(body, at, -kUp, reach, &ground);
-    if (ground.distance >= 0.0f) {
+    step.supported = ground.distance >= 0.0f;
+    if (step.supported) {
         at.y -= down;
-        grounded_ = ground.normal.y >= std::cos(glm::radians(slopeLimit));
-        fallSpeed_ = 0.0f;
+        step.grounded = ground.normal.y >= std::cos(glm::radians(slopeLimit));
+        step.ok = lift <= 0.0f || ground.point.y <= start.y + stepOffset + kSkin;
     } else {
         at.y -= lift + fall;
-        grounded_ = false;
     }
-    if (at != transform().position()) transform().SetPosition(at);
+    step.at = at;
+    return step;
 }
 
 }  // namespace dh

@@ -206,15 +206,19 @@ void triggerEnterning::OnValidate(std::vector<std::string>& problems) const {
     if (!Holds(top, [](const GameObject& o) { return o.CompareTag("WaterButton"); })) return;
     // The water button's own path, whose failures the frame step swallows.
     const std::pair<const char*, const Ref<GameObject>*> used[] = {
-        {"PickupButton", &PickupButton}, {"Clown", &Clown},
-        {"Music", &Music},               {"SpecificLightLevel10", &SpecificLightLevel10},
+        {"PickupButton", &PickupButton},
+        {"Clown", &Clown},
+        {"Music", &Music},
+        {"SpecificLightLevel10", &SpecificLightLevel10},
         {"PlayerInput", &PlayerInput},
     };
     for (const auto& [name, ref] : used)
         if (!ref->IsSet())
             problems.push_back(std::string(name) + ": the water button uses it, and its failures are silent");
-    if (const GameObject* light = SpecificLightLevel10.TryGet(); light && !light->GetComponent<ParticleEffect>())
-        problems.push_back("SpecificLightLevel10: the water button stops its particle effect, and it has none");
+    if (const GameObject* light = SpecificLightLevel10.TryGet();
+        light && !light->GetComponent<ParticleEffect>())
+        problems.push_back(
+            "SpecificLightLevel10: the water button stops its particle effect, and it has none");
     if (!FadeIn.IsSet()) problems.push_back("FadeIn: the water button fades into the cut scene with it");
     const bool hintMissing = Holds(top, [](const GameObject& o) {
         const auto* gm = o.GetComponent<GameManager>();

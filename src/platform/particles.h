@@ -16,11 +16,11 @@ public:
     bool playOnAwake = true;
     // Emits until stopped; otherwise for `duration` seconds per Play.
     bool loop = true;
-    float duration = 5.0f;   // seconds of scaled time, for an effect that does not loop
-    float lifetime = 1.5f;   // seconds a particle lives; a stopped effect shows this long
-    float rate = 20.0f;      // particles per second (the window's density)
-    float size = 0.2f;       // metres across one particle
-    float spread = 0.5f;     // metres around the object that particles fill
+    float duration = 5.0f;  // seconds of scaled time, for an effect that does not loop
+    float lifetime = 1.5f;  // seconds a particle lives; a stopped effect shows this long
+    float rate = 20.0f;     // particles per second (the window's density)
+    float size = 0.2f;      // metres across one particle
+    float spread = 0.5f;    // metres around the object that particles fill
     Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
 
     // Emits from the start of a cycle.

@@ -102,10 +102,17 @@ private:
     // up to `distance`; the hit, when there is one, in `hit`.
     float Clearance(const Body& body, Vec3 at, Vec3 direction, float distance, RaycastHit* hit = nullptr) const;
     Vec3 Slide(const Body& body, Vec3 at, Vec3 move) const;
+    struct Step {
+        Vec3 at{0.0f};
+        bool supported = false, grounded = false;
+        bool ok = true;  // false: a lift that landed higher than a step
+    };
+    Step TryStep(const Body& body, Vec3 start, Vec3 horizontal, float lift, float fall) const;
 
     Ref<CapsuleCollider> capsule_;
     float fallSpeed_ = 0.0f;
-    bool grounded_ = false;
+    bool grounded_ = false;   // on ground no steeper than slopeLimit
+    bool supported_ = false;  // on anything at all (a step's edge too)
 };
 
 }  // namespace dh
