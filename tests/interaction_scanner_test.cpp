@@ -250,7 +250,7 @@ TEST(InteractionRows, OpenablesSetTheirParameterAndOpenTheirWay) {
         if (std::string(c.tag) == "Window") {
             EXPECT_TRUE(On(s.io->DetectOutofWindowCollider.get()));
         }
-        EXPECT_FALSE(On(s.pickup));
+        EXPECT_EQ(On(s.pickup), c.withKey);  // the key's prompt stays: the door shows only its own
     }
 }
 

@@ -439,6 +439,10 @@ TEST(CapsuleQueries, OverlapAndSweepAgainstSolidColliders) {
     ASSERT_TRUE(pressed.has_value());
     EXPECT_NEAR(pressed->distance, 0.0f, 0.01f);
     EXPECT_FALSE(Physics(w).SweepCapsule(a + touching * 1.02f, b + touching * 1.02f, 0.5f, {0, 0, -1}, 1.0f));
+    // Sliding along it is free.
+    for (const Vec3 along : {Vec3(1, 0, 0), Vec3(0, -1, 0), Vec3(0, 1, 0), Vec3(-1, 0, 0)})
+        EXPECT_FALSE(Physics(w).SweepCapsule(a + touching, b + touching, 0.5f, along, 1.0f))
+            << along.x << along.y;
 }
 
 // ---- trigger notices ----
@@ -462,7 +466,7 @@ protected:
 
 TEST_F(Triggers, EnterStayExitFromKinematicMovesToEveryComponentOfTheTrigger) {
     Listen(zone, "second").SetEnabled(false);  // disabled components hear them too
-    Listen(ball, "ball");  // not a trigger: it hears nothing
+    Listen(ball, "ball");                      // not a trigger: it hears nothing
     Step();
     MoveBall(0.0f);
     EXPECT_EQ(ball.transform().position().z, -5.0f);  // the move waits for the step

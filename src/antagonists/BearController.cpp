@@ -132,7 +132,7 @@ void BearController::Patrolll() {
     } else {
         anim->SetBool("walk", false);
     }
-    if (DistanceToPlayer() < chase_Distance) {
+    if (DistanceToPlayer() <= chase_Distance) {
         anim->SetBool("walk", false);
         enemyState = BearStt::CHASE;
     }

@@ -40,7 +40,7 @@ void NPCVision::Start() {
 }
 
 void NPCVision::OnDisable() {
-    (void)0;
+    if (!gameObject().activeInHierarchy()) StopAllRoutines();
 }
 
 Routine NPCVision::VisibilityCheck(float interval) {
@@ -54,7 +54,7 @@ void NPCVision::CheckOnce() {
     const Vec3 target = player->transform().position();
     const Vec3 from = transform().position();
     const Vec3 d = target - from;
-    if (AngleDegrees(d, transform().forward()) <= FOV * 0.5f) {
+    if (AngleDegrees(d, transform().forward()) < FOV * 0.5f) {
         const auto hit = engine().physics()->Raycast(from, d, detectionRange);
         // Nothing within reach: too far to tell, so the last outcome stands.
         if (!hit) return;

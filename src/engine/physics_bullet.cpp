@@ -39,6 +39,8 @@ constexpr float kMinExtent = 1e-4f;  // Bullet needs shapes with some volume, me
 // then filters by layer and by the trigger switch with Bullet's own group and mask test.
 constexpr int kSolidBit = 1;
 constexpr int kTriggerBit = 2;
+// A sweep whose direction is within this cosine of a surface's plane slides along it.
+constexpr float kAlongSurface = 1e-3f;
 
 struct Body {
     Collider* collider = nullptr;
@@ -134,6 +136,16 @@ struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const Body& b = BodyOf(proxy);
         return !b.isTrigger && b.object != ignore && (static_cast<uint32_t>(b.filterGroup) & mask) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        // Bullet reports a surface that the capsule already touches as a hit at the start, even
+        // when the move slides along it; only a surface that faces the move blocks it.
+        const btVector3 n = normalInWorldSpace
+                                ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const btVector3 move = (m_convexToWorld - m_convexFromWorld).normalized();
+        if (n.dot(move) > -kAlongSurface) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
     uint32_t mask;
     const GameObject* ignore;

@@ -99,23 +99,24 @@ Vec3 AimPoint(const GameObject& o) {
 
 class Walk {
 public:
-    Walk(Context& ctx, FirstPersonController& fpc, Vec3 goal) : ctx_(ctx), fpc_(fpc), goal_(goal) {}
+    // `target`: where the script points; `goal`: the walkable point nearest it.
+    Walk(Context& ctx, FirstPersonController& fpc, Vec3 target, Vec3 goal)
+        : ctx_(ctx), fpc_(fpc), target_(target), goal_(goal), arrive_(goal) {}
 
     bool Arrived() const {
         const Vec3 at = fpc_.transform().position();
-        return Across(at, goal_) <= kArrival && std::abs(at.y - goal_.y) <= kArrivalRise;
+        return Across(at, arrive_) <= kArrival && std::abs(at.y - arrive_.y) <= kArrivalRise;
     }
+    const Vec3& arrival() const { return arrive_; }
+    // The first plan, before the first frame: the place to arrive at may be a partial path's end.
+    void Begin() { Plan(fpc_.transform().position(), 0.0); }
 
     // Sets this frame's axes: turn towards the way and walk along it.
     void Steer(double gameTime) {
         const Vec3 at = fpc_.transform().position();
-        if (gameTime >= replanAt_) {
-            if (!ctx_.engine().navigation().CalculatePath(at, goal_, &path_)) path_.corners.clear();
-            corner_ = 1;
-            replanAt_ = gameTime + kReplanEvery;
-        }
+        if (gameTime >= replanAt_) Plan(at, gameTime);
         while (corner_ < path_.corners.size() && Across(at, path_.corners[corner_]) < kCornerReached) ++corner_;
-        const Vec3 aim = corner_ < path_.corners.size() ? path_.corners[corner_] : goal_;
+        const Vec3 aim = corner_ < path_.corners.size() ? path_.corners[corner_] : arrive_;
         Vec3 way{aim.x - at.x, 0.0f, aim.z - at.z};
         const float length = glm::length(way);
         Input& in = ctx_.engine().input();
@@ -135,15 +136,29 @@ public:
         const Vec3 right{forward.z, 0.0f, -forward.x};
         // Slower on the last stretch, so as not to step past a goal closer than one frame's walk.
         const float oneFrame = fpc_.walkSpeed * static_cast<float>(ctx_.frameSeconds());
-        const float pace = oneFrame > 0.0f ? std::clamp(Across(at, goal_) / oneFrame, 0.2f, 1.0f) : 1.0f;
+        const float pace = oneFrame > 0.0f ? std::clamp(Across(at, arrive_) / oneFrame, 0.2f, 1.0f) : 1.0f;
         in.SetAxis(kAxisHorizontal, glm::dot(way, right) * pace);
         in.SetAxis(kAxisVertical, glm::dot(way, forward) * pace);
     }
 
 private:
+    // A target that is no walkable place itself (a door, an item on a table) is reached from the
+    // nearest place the player can get to, when that lies about as near it as the goal does: a
+    // closed door's near side rather than its far one. A walkable target cut off is not reached.
+    void Plan(const Vec3& at, double gameTime) {
+        if (!ctx_.engine().navigation().CalculatePath(at, goal_, &path_)) path_.corners.clear();
+        corner_ = 1;
+        replanAt_ = gameTime + kReplanEvery;
+        arrive_ = goal_;
+        if (path_.status == NavPathStatus::Partial && !path_.corners.empty()) {
+            const Vec3& end = path_.corners.back();
+            if (Distance(end, target_) <= Distance(goal_, target_) + kArrival) arrive_ = end;
+        }
+    }
+
     Context& ctx_;
     FirstPersonController& fpc_;
-    Vec3 goal_;
+    Vec3 target_, goal_, arrive_;
     NavPath path_;
     std::size_t corner_ = 1;
     double replanAt_ = 0.0;
@@ -169,12 +184,13 @@ void WalkTo(Context& ctx, const Command& cmd) {
     const std::string expected = "the player within " + Metres(kArrival) + " of " + what;
     const Ref<FirstPersonController> player(&fpc);
     AxesHeld release{e.input()};
-    Walk walk(ctx, fpc, goal);
+    Walk walk(ctx, fpc, target, goal);
     double gameTime = 0.0, frozen = 0.0;
+    walk.Begin();
     while (!walk.Arrived()) {
         if (gameTime >= kWalkLimit)
             throw Failure(expected + " within 60 s of game time",
-                          Metres(Across(fpc.transform().position(), goal)) + " away");
+                          Metres(Across(fpc.transform().position(), walk.arrival())) + " away");
         if (frozen >= kFrozenLimit) throw Failure(expected, "the game frozen (time scale 0)");
         walk.Steer(gameTime);
         if (!ctx.Frame()) throw Failure(expected, "the game quit");
