@@ -12,7 +12,9 @@ namespace {
 using test::FieldOf;
 using test::ScannerWorld;
 
-bool On(GameObject* o) { return o->activeSelf(); }
+bool On(GameObject* o) {
+    return o->activeSelf();
+}
 
 // ---- the ray, the reach and the prompts ---------------------------------------------------------
 
@@ -40,8 +42,8 @@ TEST(InteractionScan, TheNearerOfTwoObjectsInLineIsTakenOnceAndThenWhatStandsBeh
 TEST(InteractionScan, ReachIsMeasuredFromTheRigToTheOriginOfWhatIsHit) {
     struct Case {
         const char* name;
-        float origin;       // metres ahead of the rig
-        float surface;      // metres ahead of the rig where the ray meets the collider
+        float origin;   // metres ahead of the rig
+        float surface;  // metres ahead of the rig where the ray meets the collider
         bool inReach;
     };
     const std::vector<Case> cases = {
@@ -110,7 +112,7 @@ TEST(InteractionScan, HeldRowsActEveryFrameAndWentDownRowsOncePerPress) {
         const char* param;
         const char* line;
         int heldFrames;
-        int lines;        // after holding the key for heldFrames
+        int lines;  // after holding the key for heldFrames
         bool paramAfter;
     };
     const std::vector<Case> cases = {
@@ -148,14 +150,20 @@ TEST(InteractionRows, PickUpsTakeTheItemOnceOpenTheirWayAndShowTheDialogue) {
     };
     const std::vector<Case> cases = {
         {"key", 6, "KeyPicked", "Pick up key", "FootSteps_Level6", nullptr, nullptr, false, false},
-        {"key1", 3, "KeyPicked", "Pick up key", "FootSteps_Level3", "Level4Boundary", "Level4Light", false, true},
-        {"IceCream", 2, "IceCreamPicked", "Pick up ice cream", "FootSteps_Level2", nullptr, "Level2Light", false, true},
-        {"IceCream1", 15, "IceCreamPicked", "Pick up ice cream", nullptr, nullptr, "Level15Light", false, true},
+        {"key1", 3, "KeyPicked", "Pick up key", "FootSteps_Level3", "Level4Boundary", "Level4Light", false,
+         true},
+        {"IceCream", 2, "IceCreamPicked", "Pick up ice cream", "FootSteps_Level2", nullptr, "Level2Light",
+         false, true},
+        {"IceCream1", 15, "IceCreamPicked", "Pick up ice cream", nullptr, nullptr, "Level15Light", false,
+         true},
         {"Map", 3, "MapPicked", "Pick up map", nullptr, nullptr, "Level3Light", false, true},
-        {"Cutter", 9, "CutterPicked", "Pick up cutter", "FootSteps_Level9", "BoundaryLevel10", nullptr, true, true},
-        {"Drill", 7, "DrillPicked", "Pick up drill", "FootSteps_Level7", "BoundaryLevel8", nullptr, true, true},
+        {"Cutter", 9, "CutterPicked", "Pick up cutter", "FootSteps_Level9", "BoundaryLevel10", nullptr, true,
+         true},
+        {"Drill", 7, "DrillPicked", "Pick up drill", "FootSteps_Level7", "BoundaryLevel8", nullptr, true,
+         true},
         {"Rod", 10, "RodPicked", "Pick up rod", "FootSteps_Level10", "BoundaryLevel11", nullptr, true, true},
-        {"SmokeGrenade", 11, "smokePicked", "Pick up smoke grenade", nullptr, "BoundaryLevel12", nullptr, true, true},
+        {"SmokeGrenade", 11, "smokePicked", "Pick up smoke grenade", nullptr, "BoundaryLevel12", nullptr,
+         true, true},
         {"rod1", 14, "Rod1Picked", "Pick up rod", nullptr, "BoundaryLevel13", nullptr, true, true},
         {"paint", 13, "paintPicked", "Pick up paint spray", nullptr, "BoundaryLevel14", nullptr, true, true},
     };
@@ -199,7 +207,8 @@ TEST(InteractionRows, ARowStopsAtItsFirstMissingReferenceAndKeepsWhatItDid) {
     s.Frame(true);
     EXPECT_TRUE(s.w().Logged("DrillPicked"));
     EXPECT_TRUE(s["FootSteps_Level7"].child(1).activeSelf());
-    EXPECT_TRUE(s.w().Logged("error: field BoundaryLevel8 is not assigned (InteractionObjects.Update on GamePlay/Player)"));
+    EXPECT_TRUE(s.w().Logged(
+        "error: field BoundaryLevel8 is not assigned (InteractionObjects.Update on GamePlay/Player)"));
     // The drill went before the failure; the rest of the row never ran.
     EXPECT_EQ(s.engine().FindPath("Drill"), nullptr);
     EXPECT_TRUE(On(&s["Level1Boundary"]));

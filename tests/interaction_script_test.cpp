@@ -66,8 +66,10 @@ TEST(InteractionScript, AShutDoorStopsTheWalkAndWalkingNeedsTheGameRunning) {
         House h;
         const Result r = h.Run("walk to Beyond\n");
         EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.out.find("t.script:1: expected the player within 0.50 m of Beyond within 60 s of game time, found"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.out.find(
+                "t.script:1: expected the player within 0.50 m of Beyond within 60 s of game time, found"),
+            std::string::npos)
             << r.out;
         EXPECT_LT(h.player().z, 4.0f - 0.3f + 0.01f);  // never through the closed leaf
     }
@@ -91,7 +93,8 @@ TEST(InteractionScript, NearAndPromptSayWhatTheyFound) {
         {"expect near Beyond 6.9", 1, "expected the player within 6.90 m of Beyond, found 7.00 m away"},
         {"expect near Beyond 7", 0, ""},
         {"expect prompt \"Open door\"", 1, "expected prompt \"Open door\", found no prompt"},
-        {"walk to KitchenDoor\nlook at KitchenDoor/Leaf\nexpect prompt none", 1, "expected no prompt, found prompt \"Open door\""},
+        {"walk to KitchenDoor\nlook at KitchenDoor/Leaf\nexpect prompt none", 1,
+         "expected no prompt, found prompt \"Open door\""},
         {"until prompt \"Open door\" within 1", 0, ""},
     };
     for (const Case& c : cases) {

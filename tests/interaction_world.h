@@ -73,14 +73,16 @@ struct ScannerWorld {
         Root(1, "Level1Boundary", &InteractionObjects::Level1Boundary, true);
         Root(1, "Level1GirlinCage", &InteractionObjects::Level1GirlinCage, true);
         Root(1, "Level1GirlOutOfCage", &InteractionObjects::Level1GirlOutOfCage, false);
-        GameObject& cutCamera = Root(1, "Level1CutSceneCamera1", &InteractionObjects::Level1CutSceneCamera1, false);
+        GameObject& cutCamera =
+            Root(1, "Level1CutSceneCamera1", &InteractionObjects::Level1CutSceneCamera1, false);
         cutCamera.AddComponent<Camera>().depth = 10;
         Root(2, "Level2Light", &InteractionObjects::Level2Light, false);
         Root(3, "Level3Light", &InteractionObjects::Level3Light, false);
         Root(3, "Level4Boundary", &InteractionObjects::Level4Boundary, true);
         Root(3, "Level4Light", &InteractionObjects::Level4Light, false);
         Root(4, "Level5Light", &InteractionObjects::Level5Light, false);
-        GameObject& window = Root(4, "DetectOutofWindowCollider", &InteractionObjects::DetectOutofWindowCollider, false);
+        GameObject& window =
+            Root(4, "DetectOutofWindowCollider", &InteractionObjects::DetectOutofWindowCollider, false);
         window.SetTag("OutofWindow");
         window.AddComponent<BoxCollider>();
         AddAnimator(Root(5, "ClownLevel5", &InteractionObjects::ClownLevel5, true), {"Dance", "run"});
@@ -90,8 +92,8 @@ struct ScannerWorld {
         Root(10, "BoundaryLevel11", &InteractionObjects::BoundaryLevel11, true);
         Root(11, "BoundaryLevel12", &InteractionObjects::BoundaryLevel12, true);
         int n = 1;
-        for (auto door : {&InteractionObjects::VanDoor1, &InteractionObjects::VanDoor2, &InteractionObjects::VanDoor3,
-                          &InteractionObjects::VanDoor4})
+        for (auto door : {&InteractionObjects::VanDoor1, &InteractionObjects::VanDoor2,
+                          &InteractionObjects::VanDoor3, &InteractionObjects::VanDoor4})
             AddAnimator(Root(11, "VanDoor" + std::to_string(n++), door, true), {"DoorOpen"});
         Root(13, "BoundaryLevel14", &InteractionObjects::BoundaryLevel14, true);
         Root(14, "BoundaryLevel13", &InteractionObjects::BoundaryLevel13, true);
@@ -152,7 +154,8 @@ struct ScannerWorld {
     std::string label(GameObject* prompt) const { return InteractionObjects::PromptLabel(*prompt); }
 
 private:
-    GameObject& Root(int level, const std::string& name, Ref<GameObject> InteractionObjects::*field, bool active) {
+    GameObject& Root(int level, const std::string& name, Ref<GameObject> InteractionObjects::*field,
+                     bool active) {
         GameObject& o = Child(*lw.g.roots[static_cast<std::size_t>(level - 1)], name, active);
         (*io).*field = &o;
         part[name] = &o;

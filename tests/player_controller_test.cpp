@@ -109,8 +109,8 @@ TEST(PlayerController, ClimbsAStepUpToStepOffsetAndNoHigher) {
 
 TEST(PlayerController, WalksOffAFloorEdgeFallsUnderGravityAndLandsWithoutPassingThrough) {
     Room r(false);
-    r.Box("Landing", {0, -0.5f, 0}, {4, 1, 4});    // its edge at z = 2
-    r.Box("Yard", {0, -3.5f, 0}, {40, 1, 40});     // 3 m below
+    r.Box("Landing", {0, -0.5f, 0}, {4, 1, 4});  // its edge at z = 2
+    r.Box("Yard", {0, -3.5f, 0}, {40, 1, 40});   // 3 m below
     r.w.Frames(10);
     float lowest = 0.0f;
     bool fell = false;

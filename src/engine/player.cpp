@@ -63,7 +63,9 @@ Vec2 MoveAxes(const Input& input) {
     return glm::clamp(m, Vec2(-1.0f), Vec2(1.0f));
 }
 
-Vec2 LookAxes(const Input& input) { return {input.GetAxis(kAxisLookX), input.GetAxis(kAxisLookY)}; }
+Vec2 LookAxes(const Input& input) {
+    return {input.GetAxis(kAxisLookX), input.GetAxis(kAxisLookY)};
+}
 
 Camera* MainCamera(const Engine& engine) {
     for (Component* c : engine.FindComponents(ClassOf<Camera>(), false))
@@ -96,7 +98,8 @@ void FirstPersonController::OnValidate(std::vector<std::string>& problems) const
     if (!(walkSpeed >= 0.0f)) problems.push_back("walkSpeed: must be 0 or more");
     if (!(minPitch <= maxPitch)) problems.push_back("minPitch: must not be above maxPitch");
     if (!(stepOffset >= 0.0f)) problems.push_back("stepOffset: must be 0 or more");
-    if (!(slopeLimit > 0.0f && slopeLimit < 90.0f)) problems.push_back("slopeLimit: must lie between 0 and 90");
+    if (!(slopeLimit > 0.0f && slopeLimit < 90.0f))
+        problems.push_back("slopeLimit: must lie between 0 and 90");
     if (!(gravity >= 0.0f)) problems.push_back("gravity: must be 0 or more");
 }
 
@@ -215,7 +218,8 @@ void FirstPersonController::Move(Vec3 horizontal, float seconds) {
     // that comes down on something higher than a step is no step: the walk is made again without.
     Step step;
     step.ok = false;
-    if (moving && supported_) step = TryStep(body, start, horizontal, Clearance(body, start, kUp, stepOffset), fall);
+    if (moving && supported_)
+        step = TryStep(body, start, horizontal, Clearance(body, start, kUp, stepOffset), fall);
     if (!step.ok) step = TryStep(body, start, horizontal, 0.0f, fall);
 
     supported_ = step.supported;
@@ -227,7 +231,7 @@ void FirstPersonController::Move(Vec3 horizontal, float seconds) {
 // Lift, walk sliding along what stands in the way, then come down by the lift, this frame's fall
 // and, when standing, a step's height (so that steps down are followed).
 FirstPersonController::Step FirstPersonController::TryStep(const Body& body, Vec3 start, Vec3 horizontal,
-                                                             float lift, float fall) const {
+                                                           float lift, float fall) const {
     Step step;
     Vec3 at = start + kUp * lift;
     if (glm::length(horizontal) > kMinMove) at = Slide(body, at, horizontal);

@@ -46,7 +46,9 @@ std::string Point(const Vec3& p) {
     return buf;
 }
 
-float Across(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+float Across(const Vec3& a, const Vec3& b) {
+    return glm::length(Vec2(a.x - b.x, a.z - b.z));
+}
 
 float WrapDegrees(float d) {
     d = std::fmod(d + 180.0f, 360.0f);
@@ -54,7 +56,9 @@ float WrapDegrees(float d) {
     return d - 180.0f;
 }
 
-float YawDegrees(const Vec3& direction) { return glm::degrees(std::atan2(direction.x, direction.z)); }
+float YawDegrees(const Vec3& direction) {
+    return glm::degrees(std::atan2(direction.x, direction.z));
+}
 
 // The player: the rig with the first-person controller (an active one first), else the object
 // tagged "Player".
@@ -115,7 +119,8 @@ public:
     void Steer(double gameTime) {
         const Vec3 at = fpc_.transform().position();
         if (gameTime >= replanAt_) Plan(at, gameTime);
-        while (corner_ < path_.corners.size() && Across(at, path_.corners[corner_]) < kCornerReached) ++corner_;
+        while (corner_ < path_.corners.size() && Across(at, path_.corners[corner_]) < kCornerReached)
+            ++corner_;
         const Vec3 aim = corner_ < path_.corners.size() ? path_.corners[corner_] : arrive_;
         Vec3 way{aim.x - at.x, 0.0f, aim.z - at.z};
         const float length = glm::length(way);
@@ -128,7 +133,8 @@ public:
         }
         way /= length;
         const float yaw = YawDegrees(fpc_.transform().forward());
-        const float turn = std::clamp(WrapDegrees(YawDegrees(way) - yaw), -kWalkTurnPerFrame, kWalkTurnPerFrame);
+        const float turn =
+            std::clamp(WrapDegrees(YawDegrees(way) - yaw), -kWalkTurnPerFrame, kWalkTurnPerFrame);
         in.SetAxis(kAxisLookX, turn / fpc_.lookSpeed);
         // The controller turns first and then walks, so the walk is put in the turned frame.
         const float y = glm::radians(yaw + turn);
@@ -169,8 +175,9 @@ void WalkTo(Context& ctx, const Command& cmd) {
     Vec3 target;
     std::string what;
     if (cmd.args.size() == 3) {
-        target = Vec3(static_cast<float>(ctx.Number(cmd.args[0])), static_cast<float>(ctx.Number(cmd.args[1])),
-                      static_cast<float>(ctx.Number(cmd.args[2])));
+        target =
+            Vec3(static_cast<float>(ctx.Number(cmd.args[0])), static_cast<float>(ctx.Number(cmd.args[1])),
+                 static_cast<float>(ctx.Number(cmd.args[2])));
         what = Point(target);
     } else {
         const GameObject& o = ctx.Object(cmd.args.at(0));
@@ -194,7 +201,8 @@ void WalkTo(Context& ctx, const Command& cmd) {
         if (frozen >= kFrozenLimit) throw Failure(expected, "the game frozen (time scale 0)");
         walk.Steer(gameTime);
         if (!ctx.Frame()) throw Failure(expected, "the game quit");
-        if (!player.IsSet() || !fpc.isActiveAndEnabled()) throw Failure(expected, "the player's controller gone or off");
+        if (!player.IsSet() || !fpc.isActiveAndEnabled())
+            throw Failure(expected, "the player's controller gone or off");
         const double dt = e.time().deltaTime;
         gameTime += dt;
         frozen = dt > 0.0 ? 0.0 : frozen + ctx.frameSeconds();
@@ -241,7 +249,8 @@ void LookAt(Context& ctx, const Command& cmd) {
         if (!ctx.Frame()) throw Failure(expected, "the game quit");
         if (e.time().deltaTime <= 0.0) throw Failure(expected, "the game frozen (time scale 0)");
     }
-    if (off > kLookAimed) throw Failure(expected, std::to_string(static_cast<int>(std::lround(off))) + " degrees off");
+    if (off > kLookAimed)
+        throw Failure(expected, std::to_string(static_cast<int>(std::lround(off))) + " degrees off");
 }
 
 // ---- expect near --------------------------------------------------------------------------------

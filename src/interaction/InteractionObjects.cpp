@@ -86,9 +86,13 @@ constexpr double kRescueSecondFade = 2.0;
 constexpr double kRescueEnd = 5.0;
 
 constexpr int32_t kCageHintLevel = 1;
-bool RescueEndsWithDialogue(int32_t level) { return level == 1 || level == 9; }
+bool RescueEndsWithDialogue(int32_t level) {
+    return level == 1 || level == 9;
+}
 
-int32_t CurrentLevel() { return Preferences::Instance->Level(); }
+int32_t CurrentLevel() {
+    return Preferences::Instance->Level();
+}
 
 Animator& AnimatorOn(GameObject& o) {
     auto* a = o.GetComponent<Animator>();
@@ -114,20 +118,21 @@ Text* LabelText(const GameObject& prompt) {
 struct InteractionObjects::Row {
     const char* tag;
     Prompt prompt;
-    bool wentDown;         // the key test: went down in this frame, or held
-    const char* matchLog;  // written whenever the tag matches; null for none
+    bool wentDown;          // the key test: went down in this frame, or held
+    const char* matchLog;   // written whenever the tag matches; null for none
     const char* detectLog;  // written in reach
     void (InteractionObjects::*effects)(GameObject& looked);
     void (InteractionObjects::*outOfReach)();
     void (InteractionObjects::*keyFailed)();  // null: nothing
-    const char* label;     // what the prompt says
+    const char* label;                        // what the prompt says
 };
 
 const InteractionObjects::Row* InteractionObjects::FindRow(std::string_view tag) {
     using IO = InteractionObjects;
     constexpr auto Hide = &IO::HidePrompts;
     static const std::array<Row, 24> kRows{{
-        {"Window", Prompt::Hand, kHeld, nullptr, "WindowDetected", &IO::OpenWindow, Hide, nullptr, "Open window"},
+        {"Window", Prompt::Hand, kHeld, nullptr, "WindowDetected", &IO::OpenWindow, Hide, nullptr,
+         "Open window"},
         {"OutofWindow", Prompt::Hand, kHeld, nullptr, "OutofWindow", &IO::ClimbOutOfWindow,
          &IO::HidePromptsAndBlindVillain, nullptr, "Climb out"},
         {"Cage", Prompt::Hand, kHeld, nullptr, "CageDetected", &IO::OpenCage, Hide, nullptr, "Open cage"},
@@ -137,32 +142,36 @@ const InteractionObjects::Row* InteractionObjects::FindRow(std::string_view tag)
         {"Door", Prompt::Hand, kHeld, nullptr, "DoorDetected", &IO::OpenDoor, Hide, nullptr, "Open door"},
         {"GarageDoor", Prompt::Hand, kHeld, nullptr, "GarageDoorDetected", &IO::OpenGarageDoor, Hide, nullptr,
          "Open garage door"},
-        {"RoomDoor", Prompt::Hand, kHeld, nullptr, "DoorDetected", &IO::OpenRoomDoor, Hide, nullptr, "Open door"},
-        {"FridgeUpperDoor", Prompt::Hand, kWentDown, nullptr, "FridgeDoorDetected", &IO::ToggleFridgeUpperDoor, Hide,
-         nullptr, nullptr},
-        {"FridgeLowerDoor", Prompt::Hand, kWentDown, nullptr, "FridgeDoorDetected", &IO::ToggleFridgeLowerDoor, Hide,
-         nullptr, nullptr},
+        {"RoomDoor", Prompt::Hand, kHeld, nullptr, "DoorDetected", &IO::OpenRoomDoor, Hide, nullptr,
+         "Open door"},
+        {"FridgeUpperDoor", Prompt::Hand, kWentDown, nullptr, "FridgeDoorDetected",
+         &IO::ToggleFridgeUpperDoor, Hide, nullptr, nullptr},
+        {"FridgeLowerDoor", Prompt::Hand, kWentDown, nullptr, "FridgeDoorDetected",
+         &IO::ToggleFridgeLowerDoor, Hide, nullptr, nullptr},
         {"IceCream", Prompt::Pickup, kHeld, nullptr, "IceCreamDetected", &IO::PickIceCream, Hide, nullptr,
          "Pick up ice cream"},
         {"IceCream1", Prompt::Pickup, kHeld, nullptr, "IceCreamDetected", &IO::PickIceCream1, Hide, nullptr,
          "Pick up ice cream"},
-        {"Map", Prompt::Pickup, kHeld, "Map Detecccccc", "MapDetected", &IO::PickMap, Hide, nullptr, "Pick up map"},
-        {"Cutter", Prompt::Pickup, kHeld, "Cutter Detecccccc", "CutterDetected", &IO::PickCutter, Hide, nullptr,
-         "Pick up cutter"},
+        {"Map", Prompt::Pickup, kHeld, "Map Detecccccc", "MapDetected", &IO::PickMap, Hide, nullptr,
+         "Pick up map"},
+        {"Cutter", Prompt::Pickup, kHeld, "Cutter Detecccccc", "CutterDetected", &IO::PickCutter, Hide,
+         nullptr, "Pick up cutter"},
         {"Drill", Prompt::Pickup, kHeld, "Drill Detecccccc", "DrillDetected", &IO::PickDrill, Hide, nullptr,
          "Pick up drill"},
-        {"Rod", Prompt::Pickup, kHeld, "Rod Detecccccc", "RodDetected", &IO::PickRod, Hide, nullptr, "Pick up rod"},
-        {"SmokeGrenade", Prompt::Pickup, kHeld, "smoke Detecccccc", "smokeDetected", &IO::PickSmokeGrenade, Hide,
-         nullptr, "Pick up smoke grenade"},
-        {"Horn", Prompt::Pickup, kHeld, "Horn Detecccccc", "HornDetected", &IO::SoundHorn, &IO::HornOutOfReach,
-         &IO::HornSilent, "Sound horn"},
+        {"Rod", Prompt::Pickup, kHeld, "Rod Detecccccc", "RodDetected", &IO::PickRod, Hide, nullptr,
+         "Pick up rod"},
+        {"SmokeGrenade", Prompt::Pickup, kHeld, "smoke Detecccccc", "smokeDetected", &IO::PickSmokeGrenade,
+         Hide, nullptr, "Pick up smoke grenade"},
+        {"Horn", Prompt::Pickup, kHeld, "Horn Detecccccc", "HornDetected", &IO::SoundHorn,
+         &IO::HornOutOfReach, &IO::HornSilent, "Sound horn"},
         {"rod1", Prompt::Pickup, kHeld, "Rod1 Detecccccc", "Rod1Detected", &IO::PickRod1, Hide, nullptr,
          "Pick up rod"},
         {"paint", Prompt::Pickup, kHeld, "paint Detecccccc", "paintDetected", &IO::PickPaint, Hide, nullptr,
          "Pick up paint spray"},
-        {"MusicHorn", Prompt::Pickup, kWentDown, "MusicHorn Detecccccc", "MusicDetected", &IO::ToggleDanceMusic, Hide,
-         nullptr, nullptr},
-        {"Shutter", Prompt::Hand, kHeld, nullptr, "DoorDetected", &IO::OpenShutter, Hide, nullptr, "Open shutter"},
+        {"MusicHorn", Prompt::Pickup, kWentDown, "MusicHorn Detecccccc", "MusicDetected",
+         &IO::ToggleDanceMusic, Hide, nullptr, nullptr},
+        {"Shutter", Prompt::Hand, kHeld, nullptr, "DoorDetected", &IO::OpenShutter, Hide, nullptr,
+         "Open shutter"},
         {"SwitchOnOff", Prompt::Hand, kHeld, nullptr, "SwitchDetected", &IO::ThrowLightSwitch, Hide, nullptr,
          "Switch on light"},
     }};
@@ -173,9 +182,13 @@ const InteractionObjects::Row* InteractionObjects::FindRow(std::string_view tag)
 
 // ---- the scan -----------------------------------------------------------------------------------
 
-void InteractionObjects::Start() { instance = this; }
+void InteractionObjects::Start() {
+    instance = this;
+}
 
-void InteractionObjects::Update() { Scan(); }
+void InteractionObjects::Update() {
+    Scan();
+}
 
 void InteractionObjects::Scan() {
     PhysicsSystem* physics = engine().physics();
@@ -240,7 +253,9 @@ void InteractionObjects::NoMatch() {
     Level12isHorn = false;
 }
 
-void InteractionObjects::Log(std::string_view line) { engine().log().Write(line); }
+void InteractionObjects::Log(std::string_view line) {
+    engine().log().Write(line);
+}
 
 std::string InteractionObjects::PromptLabel(const GameObject& prompt) {
     if (const Text* t = LabelText(prompt)) return t->text;
@@ -522,7 +537,9 @@ void InteractionObjects::AdvanceHint(Ref<GameObject> GameManager::*hint, int fro
 
 // The engine removes it at the end of the frame; the next frame's ray no longer meets it, so an
 // item is picked up once however long the key is held.
-void InteractionObjects::DestroyPicked(GameObject& picked) { engine().Destroy(picked); }
+void InteractionObjects::DestroyPicked(GameObject& picked) {
+    engine().Destroy(picked);
+}
 
 void InteractionObjects::PickupDialogue() {
     Dialouges& box = *Dialouges::instance;
@@ -532,9 +549,13 @@ void InteractionObjects::PickupDialogue() {
     engine().time().timeScale = 0.0;
 }
 
-Animator& InteractionObjects::OwnAnimator() { return AnimatorOn(gameObject()); }
+Animator& InteractionObjects::OwnAnimator() {
+    return AnimatorOn(gameObject());
+}
 
-BearController& InteractionObjects::Villain() { return *BearController::instance; }
+BearController& InteractionObjects::Villain() {
+    return *BearController::instance;
+}
 
 // ---- sequences ----------------------------------------------------------------------------------
 

@@ -60,14 +60,14 @@ class FirstPersonController : public Component {
     DH_TABLE_FRIEND(FirstPersonController);
 
 public:
-    float walkSpeed = 3.0f;    // metres per second at full stick
-    float lookSpeed = 1.0f;    // times the look axes' degrees
-    float minPitch = -80.0f;   // degrees; negative looks up
-    float maxPitch = 80.0f;    // degrees; positive looks down
-    float gravity = 9.81f;     // metres per second squared
+    float walkSpeed = 3.0f;      // metres per second at full stick
+    float lookSpeed = 1.0f;      // times the look axes' degrees
+    float minPitch = -80.0f;     // degrees; negative looks up
+    float maxPitch = 80.0f;      // degrees; positive looks down
+    float gravity = 9.81f;       // metres per second squared
     float maxFallSpeed = 30.0f;  // metres per second
-    float stepOffset = 0.4f;   // metres of step walked up and down
-    float slopeLimit = 45.0f;  // degrees: steeper ground is not stood on
+    float stepOffset = 0.4f;     // metres of step walked up and down
+    float slopeLimit = 45.0f;    // degrees: steeper ground is not stood on
     // The object that pitches, normally the one with the main camera; found among the children
     // (the first with a Camera) when left unset.
     Ref<GameObject> head;
@@ -100,7 +100,8 @@ private:
     Body BodyNow() const;
     // How far the body at `at` can go along `direction` (unit) before it meets a solid collider,
     // up to `distance`; the hit, when there is one, in `hit`.
-    float Clearance(const Body& body, Vec3 at, Vec3 direction, float distance, RaycastHit* hit = nullptr) const;
+    float Clearance(const Body& body, Vec3 at, Vec3 direction, float distance,
+                    RaycastHit* hit = nullptr) const;
     Vec3 Slide(const Body& body, Vec3 at, Vec3 move) const;
     struct Step {
         Vec3 at{0.0f};
