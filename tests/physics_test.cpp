@@ -439,10 +439,25 @@ TEST(CapsuleQueries, OverlapAndSweepAgainstSolidColliders) {
     ASSERT_TRUE(pressed.has_value());
     EXPECT_NEAR(pressed->distance, 0.0f, 0.01f);
     EXPECT_FALSE(Physics(w).SweepCapsule(a + touching * 1.02f, b + touching * 1.02f, 0.5f, {0, 0, -1}, 1.0f));
-    // Sliding along it is free.
-    for (const Vec3 along : {Vec3(1, 0, 0), Vec3(0, -1, 0), Vec3(0, 1, 0), Vec3(-1, 0, 0)})
-        EXPECT_FALSE(Physics(w).SweepCapsule(a + touching, b + touching, 0.5f, along, 1.0f))
-            << along.x << along.y;
+}
+
+TEST(CapsuleQueries, ABodyTouchingAWallSlidesAlongItAndStandsOnTheFloor) {
+    // Bullet reports the touched wall as a hit at the start of any move; only a move into it
+    // may be blocked.
+    World w;
+    AddBox(Placed(w, "floor", {0, -0.5f, 0}), {40, 1, 40});
+    AddBox(Placed(w, "wall", {0, 1.5f, 3.1f}), {20, 3, 0.2f});  // its face at z 3
+    const Vec3 a(0, 0.31f, 2.7f), b(0, 1.51f, 2.7f);            // touching the wall, 1 cm over the floor
+    const auto down = Physics(w).SweepCapsule(a, b, 0.3f, {0, -1, 0}, 0.5f);
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(down->object->name(), "floor");
+    EXPECT_NEAR(down->distance, 0.01f, 0.002f);
+    for (const Vec3 along : {Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 1, 0)})
+        EXPECT_FALSE(Physics(w).SweepCapsule(a, b, 0.3f, along, 0.5f).has_value());
+    const auto into = Physics(w).SweepCapsule(a, b, 0.3f, {0, 0, 1}, 0.5f);
+    ASSERT_TRUE(into.has_value());
+    EXPECT_EQ(into->object->name(), "wall");
+    EXPECT_NEAR(into->distance, 0.0f, 0.002f);
 }
 
 // ---- trigger notices ----

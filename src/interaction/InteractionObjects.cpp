@@ -243,7 +243,7 @@ std::string InteractionObjects::PromptText(const Row& row) const {
     if (tag == "FridgeUpperDoor") return isFridgeUpperDoorOpen == 1 ? "Open fridge" : "Close fridge";
     if (tag == "FridgeLowerDoor") return isFridgeUpperDoorOpen1 == 1 ? "Open fridge" : "Close fridge";
     if (tag == "MusicHorn") return num == 0 ? "Play music" : "Stop music";
-    return row.label;
+    return row.label ? row.label : "";
 }
 
 void InteractionObjects::NoMatch() {
