@@ -144,6 +144,7 @@ struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
                                 ? r.m_hitNormalLocal
                                 : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         const btVector3 move = (m_convexToWorld - m_convexFromWorld).normalized();
+        if (n.dot(move) > -kAlongSurface) return m_closestHitFraction;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
     uint32_t mask;
