@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -26,8 +29,17 @@ inline std::string UnitId(const std::string& unit) {
     return "id:" + unit;
 }
 
+// A folder of this test process's own: ctest runs many test processes at once, and files of one name
+// in the shared temporary folder would be written by several of them at the same time.
+inline std::string AdTempDir() {
+    const std::string dir = ::testing::TempDir() + "/dh-ads-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 inline std::string WriteTempFile(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + "/" + name;
+    const std::string path = AdTempDir() + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }

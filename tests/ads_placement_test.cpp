@@ -178,7 +178,7 @@ TEST(AdPlacements, OnlyTheFirstCopiesHoldTheSlotsAndALaterManagerTakesItsObjectA
 // ---- the remote ads switch ------------------------------------------------------------------------
 
 std::string RemoteContent(const std::string& json) {
-    const std::string dir = ::testing::TempDir() + "/adsonoff_content";
+    const std::string dir = dh::test::AdTempDir() + "/adsonoff_content";
     std::filesystem::create_directories(dir + "/config");
     WriteTempFile("adsonoff_content/config/remote.json", json);
     return dir;
@@ -231,7 +231,7 @@ TEST(AdsOnOffSwitch, AnObjectGoneBeforeTheAnswerHearsNothing) {
 // A content folder of the test's own with the given config files.
 std::string ConfigFolder(const std::string& name,
                          const std::vector<std::pair<std::string, std::string>>& files) {
-    const std::string dir = ::testing::TempDir() + "/" + name;
+    const std::string dir = dh::test::AdTempDir() + "/" + name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/config");
     for (const auto& [file, text] : files) WriteTempFile(name + "/config/" + file, text);

@@ -104,7 +104,7 @@ TEST(AdScript, FailedAdExpectationsSayWhatWasFound) {
 // empty start scene.
 std::string AdContent() {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "ad_content";
+    const fs::path dir = fs::path(dh::test::AdTempDir()) / "ad_content";
     fs::remove_all(dir);
     fs::create_directories(dir / "scenes" / "templates");
     fs::copy(fs::path(DH_CONTENT_DIR) / "config", dir / "config", fs::copy_options::recursive);
@@ -143,7 +143,7 @@ wait 20
                                 " --log " + log + " 2>/dev/null";
         return std::system(cmd.c_str());
     };
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = dh::test::AdTempDir();
     ASSERT_EQ(run(dir + "/ads1.log", 3), 0);
     ASSERT_EQ(run(dir + "/ads2.log", 3), 0);
     ASSERT_EQ(run(dir + "/ads3.log", 4), 0);

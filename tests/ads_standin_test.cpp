@@ -207,7 +207,7 @@ TEST(AdStandIns, InWallClockModeTheNetworkAnswersWithoutAFrame) {
 
 TEST(AdStandIns, RemoteFetchAnswersItsSubscribersWithTheAppValues) {
     // A content folder of the test's own, with only the remote settings in it.
-    const std::string content = ::testing::TempDir() + "/remote_content";
+    const std::string content = dh::test::AdTempDir() + "/remote_content";
     std::filesystem::create_directories(content + "/config");
     WriteTempFile("remote_content/config/remote.json",
                   R"({"latency": 0.2, "app": {"ads_enabled": true, "n": 3}})");
