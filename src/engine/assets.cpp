@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/scene_loader.h"
 #include "platform/engine.h"
 
 namespace dh {
@@ -101,18 +102,10 @@ std::string AssetStore::FileOf(const std::string& name) const {
 }
 
 Json AssetStore::Read(const std::string& file) const {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw FieldError(file + ": cannot read the file");
-    std::stringstream text;
-    text << in.rdbuf();
     try {
-        return Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        const std::string marker = "parse error at ";
-        const auto at = what.find(marker);
-        if (at != std::string::npos) what = what.substr(at + marker.size());
-        throw FieldError(file + ": " + what);
+        return ReadJsonFile(file);
+    } catch (const SceneError& e) {
+        throw FieldError(e.what());
     }
 }
 

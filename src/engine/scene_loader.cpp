@@ -96,22 +96,6 @@ public:
     GameObject* FindObject(std::string_view, GameObject*) const override { return nullptr; }
 };
 
-Json ReadJsonFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(path + ": cannot read the file");
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
-        std::string what = e.what();
-        const std::string marker = "parse error at ";
-        const auto at = what.find(marker);
-        if (at != std::string::npos) what = what.substr(at + marker.size());
-        throw SceneError(path + ": " + what);
-    }
-}
 
 std::map<std::string, std::string> ListJsonFiles(const std::string& dir) {
     std::map<std::string, std::string> out;  // name -> path, sorted by name
@@ -487,6 +471,23 @@ std::string TemplatesDirBeside(const std::string& path) {
 }
 
 }  // namespace
+
+Json ReadJsonFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SceneError(path + ": cannot read the file");
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
+        std::string what = e.what();
+        const std::string marker = "parse error at ";
+        const auto at = what.find(marker);
+        if (at != std::string::npos) what = what.substr(at + marker.size());
+        throw SceneError(path + ": " + what);
+    }
+}
 
 void BuildSceneFromJson(Engine& engine, const Json& scene, const std::string& fileLabel,
                         const std::string& templatesDir, StagedScene& out) {

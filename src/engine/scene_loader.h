@@ -29,6 +29,8 @@ void RegisterContentScenes(Engine& engine, const std::string& scenesDir);
 // placed, no hook run). Shared templates come from the folder "templates" beside the file.
 // Throws SceneError("<file>: <json pointer>: <reason>") for a bad file; `out` is then untouched.
 void BuildSceneFromFile(Engine& engine, const std::string& path, StagedScene& out);
+// Reads and parses one JSON file; throws SceneError("<file>: line L, column C: <reason>").
+Json ReadJsonFile(const std::string& path);
 
 // The same for a scene already parsed; `fileLabel` names it in error lines. Shared templates come
 // from `templatesDir` ("" for none), or in the first form from <contentDir>/scenes/templates.
