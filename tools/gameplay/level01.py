@@ -1,0 +1,14 @@
+"""Level 1: a blockout until its layout lands."""
+
+from .common import blockout, placeholder
+
+
+def build(lv):
+    lv.mission = "Level 1: find the way out of the house before he finds you."
+    blockout(lv)
+    lv.dialogue("Level 1. Stay out of his sight and reach the green mark.")
+    lv.hints([[[0, -6]], [[0, -2]]])
+    placeholder(lv, "Level1Boundary")
+    placeholder(lv, "Level1GirlinCage")
+    placeholder(lv, "Level1GirlOutOfCage")
+    placeholder(lv, "Level1CutSceneCamera1")

@@ -1,0 +1,11 @@
+"""Level 2: a blockout until its layout lands."""
+
+from .common import blockout, placeholder
+
+
+def build(lv):
+    lv.mission = "Level 2: find the way out of the house before he finds you."
+    blockout(lv)
+    lv.dialogue("Level 2. Stay out of his sight and reach the green mark.")
+    lv.hints([[[0, -6]], [[0, -2]]])
+    placeholder(lv, "Level2Light")

@@ -1,0 +1,12 @@
+"""Level 4: a blockout until its layout lands."""
+
+from .common import blockout, placeholder
+
+
+def build(lv):
+    lv.mission = "Level 4: find the way out of the house before he finds you."
+    blockout(lv)
+    lv.dialogue("Level 4. Stay out of his sight and reach the green mark.")
+    lv.hints([[[0, -6]], [[0, -2]]])
+    placeholder(lv, "Level5Light")
+    placeholder(lv, "DetectOutofWindowCollider")

@@ -1,0 +1,10 @@
+"""Level 8: a blockout until its layout lands."""
+
+from .common import blockout, placeholder
+
+
+def build(lv):
+    lv.mission = "Level 8: find the way out of the house before he finds you."
+    blockout(lv)
+    lv.dialogue("Level 8. Stay out of his sight and reach the green mark.")
+    lv.hints([[[0, -6]], [[0, -2]]])

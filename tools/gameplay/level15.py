@@ -1,0 +1,10 @@
+"""Level 15: a blockout until its layout lands."""
+
+from .common import blockout, placeholder
+
+
+def build(lv):
+    lv.mission = "Level 15: find the way out of the house before he finds you."
+    blockout(lv)
+    lv.dialogue("Level 15. Stay out of his sight and reach the green mark.")
+    placeholder(lv, "Level15Light")

@@ -1,0 +1,119 @@
+"""The gameplay scene's shared objects: the player rig with its scanner, the input object, the managers,
+the panels, the prompts, the fade and the level-1 opening. The scanner's and the game manager's
+references into the level roots come from the level modules."""
+
+from .common import button, camera, comp, obj, panel, particles, text, use
+
+CANVAS = "Canvas"
+
+# Scanner fields that the no-match rule or a row touches in every level: each must name an object.
+IO_REQUIRED = [
+    "Level1Boundary", "Level1GirlinCage", "Level1GirlOutOfCage", "Level1CutSceneCamera1",
+    "Level2Light", "Level3Light", "Level4Boundary", "Level4Light", "Level5Light", "DetectOutofWindowCollider",
+    "ClownLevel5", "DanceMusic", "BoundaryLevel8", "BoundaryLevel10", "BoundaryLevel11", "BoundaryLevel12",
+    "BoundaryLevel13", "BoundaryLevel14", "Level15Light", "HornMusic",
+    "VanDoor1", "VanDoor2", "VanDoor3", "VanDoor4",
+]
+
+
+def rig(io_fields, spawn):
+    pos, yaw = spawn
+    fields = {"InteractionObjects.PickupButton": f"{CANVAS}/Prompts/PickupButton",
+              "InteractionObjects.HandDoor": f"{CANVAS}/Prompts/HandDoor",
+              "InteractionObjects.FadeIn": f"{CANVAS}/Fade",
+              "FirstPersonController.controls": "PlayerInput",
+              **{f"InteractionObjects.{k}": v for k, v in sorted(io_fields.items())}}
+    return use("PlayerRig", "Player", pos, rotation=[0, yaw, 0], fields=fields)
+
+
+def shared_objects(levels, missions):
+    io, gm = {}, {}
+    for lv in levels:
+        for k, v in lv.io.items():
+            if k in io:
+                raise ValueError(f"InteractionObjects.{k} is set by two levels")
+            io[k] = v
+        gm.update(lv.gm)
+    missing = [k for k in IO_REQUIRED if k not in io]
+    if missing:
+        raise ValueError("InteractionObjects fields no level assigns: " + ", ".join(missing))
+    hints_missing = [n for n in range(1, 11) if f"FootSteps_Level{n}" not in gm]
+    if hints_missing:
+        raise ValueError(f"levels without their footstep hint: {hints_missing}")
+
+    c = CANVAS
+    n = len(levels)
+    before = [
+        obj("Settings", components=[comp("RenderSettings", fogColor=[0.02, 0.02, 0.03, 1], fogDensity=0.06,
+                                         ambient=[0.12, 0.12, 0.14, 1])]),
+        obj("Moon", rotation=[50, 30, 0], components=[comp("Light", type="Directional", color=[0.45, 0.5, 0.7, 1],
+                                                           intensity=0.5)]),
+        rig(io, levels[0].spawn),
+        # Switching this object off stops all player input: the keys and the on-screen controls.
+        obj("PlayerInput"),
+        obj("GameManager", components=[comp("GameManager", **{
+            "pnLevelComplete": f"{c}/pnLevelComplete", "pnGamePlay": f"{c}/pnGamePlay",
+            "pnGameOver": f"{c}/pnGameOver", "pnPause": f"{c}/pnPause",
+            "nextButton": f"{c}/pnLevelComplete/btnNext", "levelManager": "LevelManager",
+            "BtnClickClip": "click", "levelComp": f"{c}/pnLevelComplete/txtComplete",
+            "GameComp": f"{c}/pnLevelComplete/txtGameComplete", "PlayerObject": "Player",
+            "PlayerController": "PlayerInput", "GamePlayCanvas": f"{c}/pnGamePlay",
+            "CutSceneEnvi": "CutScene", "Skip": f"{c}/btnSkip", "Particle": "CutScene/Particle",
+            "FadeIn": f"{c}/Fade", "Music": "Music", **dict(sorted(gm.items()))})]),
+        obj("LevelManager", components=[comp("LevelManager", Levels=[lv.root for lv in levels], Player="Player",
+                                             respawnPlayer=True, playerSpawns=[lv.path("Spawn") for lv in levels])]),
+        obj("Score", components=[comp("ScoreScript", textScore=f"{c}/pnGamePlay/txtCoins",
+                                      textScore1=f"{c}/pnLevelComplete/txtCoins",
+                                      textScore2=f"{c}/pnGameOver/txtCoins", textScore3=f"{c}/pnPause/txtCoins")]),
+        obj("Briefing", components=[comp("MissionUI", txtMission=f"{c}/pnMission/txtMission",
+                                         panelMission=f"{c}/pnMission", missions=missions)]),
+        obj("Music", components=[comp("AudioSource", clip="ambient", loop=True, playOnAwake=True)]),
+        # The level-1 opening: a slow look over the house from the yard.
+        obj("CutScene", active=False, children=[
+            camera("CutCamera", [0, 7, -16], [22, 0, 0], active=True, depth=10),
+            particles("Particle", [0, 3, -6], active=False, color=(0.7, 0.75, 0.9, 0.4), rate=20),
+        ]),
+    ]
+    assert n == 15
+    return before
+
+
+def canvas():
+    c = CANVAS
+    return obj(c, children=[
+        obj("pnGamePlay", children=[
+            text("txtCoins", "0", (1080, 20, 180, 50), color=(0.95, 0.78, 0.2, 1)),
+            button("btnPause", "II", (20, 20, 64, 64), [("GameManager", "GameManager", "btn_pause")]),
+            button("btnBriefing", "?", (100, 20, 64, 64), [("Briefing", "MissionUI", "btnOpenBriefing")]),
+        ]),
+        use("InteractionPrompts", "Prompts"),
+        panel("pnMission", (0, 0, 0, 0.75), [
+            text("txtMission", "", (340, 260, 600, 120)),
+            button("btnClose", "CLOSE", (540, 400, 200, 60), [("Briefing", "MissionUI", "btnCloseBriefing")]),
+        ], active=False, rect=(320, 220, 640, 260)),
+        panel("pnPause", (0, 0, 0, 0.7), [
+            text("title", "PAUSED", (440, 180, 400, 80), size=56),
+            text("txtCoins", "0", (1080, 20, 180, 50), color=(0.95, 0.78, 0.2, 1)),
+            button("btnResume", "RESUME", (490, 300, 300, 70), [("GameManager", "GameManager", "btn_resume")]),
+            button("btnMenu", "MAIN MENU", (490, 390, 300, 70), [("GameManager", "GameManager", "btn_MainMenu")]),
+        ], active=False),
+        panel("pnGameOver", (0.15, 0, 0, 0.8), [
+            text("title", "CAUGHT", (440, 180, 400, 80), size=56, color=(0.9, 0.2, 0.2, 1)),
+            text("txtCoins", "0", (1080, 20, 180, 50), color=(0.95, 0.78, 0.2, 1)),
+            button("btnReplay", "TRY AGAIN", (490, 300, 300, 70), [("GameManager", "GameManager", "btn_Replay")]),
+            button("btnMenu", "MAIN MENU", (490, 390, 300, 70), [("GameManager", "GameManager", "btn_MainMenu")]),
+        ], active=False),
+        panel("pnLevelComplete", (0, 0.08, 0.02, 0.8), [
+            text("txtComplete", "YOU GOT OUT", (390, 160, 500, 80), size=56, color=(0.4, 0.9, 0.5, 1)),
+            text("txtGameComplete", "YOU ESCAPED THE HOUSE FOR GOOD", (240, 160, 800, 80), size=44,
+                 color=(0.4, 0.9, 0.5, 1), active=False),
+            text("txtCoins", "0", (1080, 20, 180, 50), color=(0.95, 0.78, 0.2, 1)),
+            button("btnNext", "NEXT LEVEL", (490, 280, 300, 70), [("GameManager", "GameManager", "btn_Next")]),
+            button("btnReplay", "REPLAY", (490, 370, 300, 70), [("GameManager", "GameManager", "btn_Replay")]),
+            button("btnMenu", "MAIN MENU", (490, 460, 300, 70), [("GameManager", "GameManager", "btn_MainMenu")]),
+        ], active=False),
+        # Not under the gameplay panel: the level-1 opening hides that panel while the skip shows.
+        button("btnSkip", "SKIP", (1120, 640, 140, 56), [("GameManager", "GameManager", "Skip1")], active=False),
+        obj("Fade", active=False, components=[comp("Image", color=[0, 0, 0, 1], fullScreen=True)]),
+    ])
+
