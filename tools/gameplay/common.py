@@ -233,6 +233,7 @@ class Level:
         self.children = []
         self.io = {}      # InteractionObjects fields on the player rig -> paths
         self.gm = {}      # GameManager fields -> paths
+        self.rig_clips = []  # clips for the player rig's animator (the climb-out through a window)
         self.spawn = ([0, 0, 0], 0.0)
         self.mission = ""
         self.description = ""

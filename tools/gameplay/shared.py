@@ -16,13 +16,15 @@ IO_REQUIRED = [
 ]
 
 
-def rig(io_fields, spawn):
+def rig(io_fields, spawn, clips):
     pos, yaw = spawn
     fields = {"InteractionObjects.PickupButton": f"{CANVAS}/Prompts/PickupButton",
               "InteractionObjects.HandDoor": f"{CANVAS}/Prompts/HandDoor",
               "InteractionObjects.FadeIn": f"{CANVAS}/Fade",
               "FirstPersonController.controls": "PlayerInput",
               **{f"InteractionObjects.{k}": v for k, v in sorted(io_fields.items())}}
+    if clips:
+        fields["Animator.clips"] = clips
     return use("PlayerRig", "Player", pos, rotation=[0, yaw, 0], fields=fields)
 
 
@@ -48,7 +50,7 @@ def shared_objects(levels, missions):
                                          ambient=[0.12, 0.12, 0.14, 1])]),
         obj("Moon", rotation=[50, 30, 0], components=[comp("Light", type="Directional", color=[0.45, 0.5, 0.7, 1],
                                                            intensity=0.5)]),
-        rig(io, levels[0].spawn),
+        rig(io, levels[0].spawn, [c for lv in levels for c in lv.rig_clips]),
         # Switching this object off stops all player input: the keys and the on-screen controls.
         obj("PlayerInput"),
         obj("GameManager", components=[comp("GameManager", **{
