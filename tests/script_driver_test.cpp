@@ -985,5 +985,49 @@ TEST(ScriptBinary, HeadlessAutoplayRunsItsSecondsAndSaysWhereItEnded) {
     EXPECT_NE(r.out.find("autoplay: ended in scene Splash after 30 frames"), std::string::npos) << r.out;
 }
 
+// Without --seconds the autoplay plays the walkthroughs: the way in, then level 1, 2, ... for as
+// long as they follow one another; a walkthrough that does not hold ends it with its line and 1.
+TEST(ScriptBinary, HeadlessAutoplayPlaysTheWalkthroughsInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // under content/walkthroughs
+        int code;
+        std::vector<std::string> out;     // lines the run prints, in order
+        std::vector<std::string> absent;  // lines it must not print
+    };
+    const std::vector<Case> cases = {
+        {"levels follow one another from 1; level 3 without a level 2 is never played",
+         {{"autoplay.script", "expect scene Splash\nframes 2\n"},
+          {"level01.script", "frames 1\nexpect text Title \"Duskhouse\"\n"},
+          {"level03.script", "expect text Title \"never\"\n"}},
+         0,
+         {"autoplay.script: passed, 2 commands, 2 frames", "level01.script: passed",
+          "autoplay: level 1 played through", "autoplay: played 1 level(s), ended in scene Splash"},
+         {"level03"}},
+        {"a walkthrough that does not hold stops the tour at its line",
+         {{"autoplay.script", "frames 1\n"}, {"level01.script", "frames 1\nexpect text Title \"Other\"\n"}},
+         1,
+         {"level01.script:2: expected"},
+         {"played through"}},
+        {"no way in: nothing to play", {{"level01.script", "frames 1\n"}}, 2, {"autoplay: no walkthroughs in"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBinaryContent(dir);
+        for (const auto& [file, text] : c.files) dir.Write("content/walkthroughs/" + file, text);
+        const BinaryRun r = RunBinary(dir, {"--headless", "--content", (dir.path() / "content").string()});
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        std::size_t at = 0;
+        for (const std::string& line : c.out) {
+            const std::size_t hit = r.out.find(line, at);
+            EXPECT_NE(hit, std::string::npos) << "missing, in order: " << line << "\n" << r.out;
+            if (hit != std::string::npos) at = hit + line.size();
+        }
+        for (const std::string& line : c.absent)
+            EXPECT_EQ(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace dh

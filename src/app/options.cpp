@@ -202,9 +202,9 @@ std::string UsageText() {
            "                 [--headless] [--screenshot OUT.png] [--seconds N] [--content DIR]\n"
            "                 [--window] [--bench-frames N]\n"
            "\n"
-           "Without --script the game opens its window where there is a display, else it runs the\n"
-           "headless autoplay for --seconds of game time (default 15). docs/scripting.md describes\n"
-           "scripts and every option.\n";
+           "Without --script the game opens its window where there is a display, else the headless\n"
+           "autoplay plays every level by its walkthrough (with --seconds N it only runs the start\n"
+           "scene for N seconds). docs/scripting.md describes scripts and every option.\n";
 }
 
 bool IsAdNetworkName(std::string_view name) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <system_error>
 
 #include "app/app_hooks.h"
@@ -86,7 +88,7 @@ Session::Session(const Options& options, RunKind kind, const std::string& builti
     e.SetContentDir(contentDir_);
     e.random().Seed(options.seed);
 
-    if (kind == RunKind::Script && !options.prefsPath) {
+    if ((kind == RunKind::Script || kind == RunKind::Tour) && !options.prefsPath) {
         tempDir_.path = MakeTempDir();
         prefsPath_ = (fs::path(tempDir_.path) / "prefs.db").string();
     } else {
@@ -145,7 +147,7 @@ void Session::Start() {
 int RunAutoplay(Session& session, std::FILE* out) {
     Engine& e = session.engine();
     const Options& o = session.options();
-    const double seconds = o.seconds.value_or(kAutoplaySeconds);
+    const double seconds = o.seconds.value_or(0.0);
     const long long frames = seconds > 0 ? static_cast<long long>(std::ceil(seconds / o.fixedDt - 1e-7)) : 0;
     long long ran = 0;
     for (; ran < frames && !e.app().quitRequested(); ++ran) e.Frame(o.fixedDt);
@@ -153,6 +155,58 @@ int RunAutoplay(Session& session, std::FILE* out) {
     std::fprintf(out, "autoplay: ended in scene %s after %lld frames (%.2f s)%s\n",
                  scene.empty() ? "(none)" : scene.c_str(), ran, static_cast<double>(ran) * o.fixedDt,
                  e.app().quitRequested() ? ", the game quit" : "");
+    return 0;
+}
+
+namespace {
+
+// Between two levels: wait for the level-complete panel, press next, ride the loading screen.
+constexpr const char* kNextLevel =
+    "until active @GameManager.nextButton within 20\n"
+    "button @GameManager.nextButton\n"
+    "until scene LoadingScene within 5\n"
+    "until scene GamePlay within 20\n";
+
+int RunSegment(Session& session, script::Script script, std::FILE* out) {
+    script::Driver driver(session.engine(), session.options(), std::move(script),
+                          [out](const std::string& line) { std::fprintf(out, "autoplay: %s\n", line.c_str()); });
+    driver.MarkLog();
+    return driver.Run();
+}
+
+}  // namespace
+
+int RunTour(Session& session, std::FILE* out) {
+    const fs::path folder = fs::path(session.contentDir()) / kWalkthroughFolder;
+    const fs::path prelude = folder / "autoplay.script";
+    std::vector<std::pair<int, fs::path>> levels;
+    // The levels follow one another from level 1: the tour ends before the first without a walkthrough.
+    for (int n = 1; n <= 99; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "level%02d.script", n);
+        if (!fs::is_regular_file(folder / name)) break;
+        levels.emplace_back(n, folder / name);
+    }
+    if (!fs::is_regular_file(prelude) || levels.empty()) {
+        std::fprintf(out, "autoplay: no walkthroughs in %s\n", folder.string().c_str());
+        return 2;
+    }
+    try {
+        if (RunSegment(session, script::ReadScript(prelude.string()), out) != 0) return 1;
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const auto& [n, path] = levels[i];
+            if (RunSegment(session, script::ReadScript(path.string()), out) != 0) return 1;
+            std::fprintf(out, "autoplay: level %d played through\n", n);
+            if (i + 1 == levels.size() || session.engine().app().quitRequested()) break;
+            if (RunSegment(session, script::ParseScript(kNextLevel, "(next level)"), out) != 0) return 1;
+        }
+    } catch (const script::ParseError& e) {
+        std::fprintf(out, "autoplay: %s\n", e.what());
+        return 2;
+    }
+    const std::string& scene = session.engine().activeScene();
+    std::fprintf(out, "autoplay: played %zu level(s), ended in scene %s\n", levels.size(),
+                 scene.empty() ? "(none)" : scene.c_str());
     return 0;
 }
 
@@ -197,12 +251,14 @@ int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
     if (options.screenshot) std::fprintf(stderr, "duskhouse: --screenshot needs the window; ignored\n");
 
     try {
-        Session session(options, script ? RunKind::Script : RunKind::Autoplay, builtinContentDir);
+        const RunKind kind = script ? RunKind::Script : options.seconds ? RunKind::Autoplay : RunKind::Tour;
+        Session session(options, kind, builtinContentDir);
         session.Start();
         if (script) {
             script::Driver driver(session.engine(), options, std::move(*script));
             return driver.Run();
         }
+        if (kind == RunKind::Tour) return RunTour(session, stdout);
         return RunAutoplay(session, stdout);
     } catch (const SetupError& e) {
         std::fprintf(stderr, "duskhouse: %s\n", e.what());

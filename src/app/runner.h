@@ -21,7 +21,8 @@ public:
 
 enum class RunKind {
     Window,    // a player's run: the real preference store
-    Autoplay,  // headless, no script: the real preference store too
+    Autoplay,  // headless, no script, --seconds given: the real preference store too
+    Tour,      // headless, no script: plays the levels; a fresh store unless --prefs names one
     Script,    // a fresh store in a temporary file unless --prefs names one
 };
 
@@ -30,8 +31,9 @@ inline constexpr const char* kFirstScene = "Splash";
 // A scene whose roots are placed before the start scene in every run: the objects that live for
 // the whole run, which mark themselves DontDestroyOnLoad in their Awake.
 inline constexpr const char* kPersistentScene = "Persistent";
-// Game time that the autoplay runs when --seconds is not given: past the splash into the menu.
-inline constexpr double kAutoplaySeconds = 15.0;
+// Where a content folder keeps the level walkthroughs that the tour plays (levelNN.script) and the
+// way from the splash screen into the first level (autoplay.script).
+inline constexpr const char* kWalkthroughFolder = "walkthroughs";
 
 // The content folder of a run, the first of: --content DIR; $DUSKHOUSE_CONTENT; the folder
 // `content` beside the executable's folder (build/duskhouse -> content); `builtinDir` (the
@@ -85,6 +87,13 @@ private:
 // Runs the started session headless for --seconds of frame time (or until the game quits) and
 // prints the scene it ended in to `out`. Returns 0.
 int RunAutoplay(Session& session, std::FILE* out);
+
+// The headless autoplay without --seconds: from the splash screen through the menus into level 1,
+// then every level in turn by its walkthrough, on to the next level by the level-complete panel's
+// next button, as a player would. Prints a line per level to `out`; returns 0 when every level was
+// played through, 1 at the first walkthrough that did not hold (its line is printed), 2 when the
+// content has no walkthroughs.
+int RunTour(Session& session, std::FILE* out);
 
 // True when DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER is set.
 bool HasDisplay();
