@@ -14,8 +14,9 @@ class Engine;
 struct Options;
 
 // The desktop front end: runs the game in a window and returns the exit status. main() calls it
-// when one is registered, a display is there (DISPLAY or WAYLAND_DISPLAY) and neither --headless
-// nor --script was given.
+// when one is registered, a display is there (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER), --headless
+// was not given, and the run is not a script that stays headless (a script opens the window only
+// with --window, --screenshot or --bench-frames).
 using DesktopMain = int (*)(const Options&);
 
 inline DesktopMain& DesktopMainSlot() {

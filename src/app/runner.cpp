@@ -13,6 +13,7 @@
 
 #include "app/app_hooks.h"
 #include "app/script.h"
+#include "engine/audio_mix.h"
 #include "engine/prefs_store.h"
 #include "engine/scene_loader.h"
 
@@ -86,6 +87,8 @@ Session::Session(const Options& options, RunKind kind, const std::string& builti
 
     contentDir_ = ResolveContentDir(options, builtinContentDir);
     e.SetContentDir(contentDir_);
+    // A sound played once stops when its clip ends, in every run, headless or not.
+    RegisterClipLengths(e.audio(), (fs::path(contentDir_) / "audio").string());
     e.random().Seed(options.seed);
 
     if ((kind == RunKind::Script || kind == RunKind::Tour) && !options.prefsPath) {
