@@ -32,18 +32,6 @@ public:
     GameObject* FindObject(std::string_view, GameObject*) const override { return nullptr; }
 };
 
-std::string EscapeToken(const std::string& key) {
-    std::string out;
-    for (char ch : key) {
-        if (ch == '~')
-            out += "~0";
-        else if (ch == '/')
-            out += "~1";
-        else
-            out += ch;
-    }
-    return out;
-}
 
 // Sets FIELD, or FIELD.SUB... through plain objects, of `data` (a `type`).
 void SetPath(const TypeTable& type, void* data, std::string_view path, const Json& value) {
@@ -176,7 +164,7 @@ void AssetStore::RegisterPresets() {
             if (o.asset == cls) values[o.field] = o.value;
         auto scratch = info->factory();
         for (auto it = values.begin(); it != values.end(); ++it) {
-            const std::string at = file + ": /" + EscapeToken(it.key()) + ": ";
+            const std::string at = file + ": /" + JsonPointerToken(it.key()) + ": ";
             const FieldInfo* f = info->Find(it.key());
             if (!f) throw FieldError(at + "unknown field \"" + it.key() + "\" of " + cls);
             if (f->isReference) throw FieldError(at + "a preset holds values, not references to objects");
@@ -184,7 +172,7 @@ void AssetStore::RegisterPresets() {
                 f->set(scratch.get(), it.value(), none);
             } catch (const FieldError& e) {
                 std::string line = at;
-                if (!e.pointer().empty()) line = file + ": /" + EscapeToken(it.key()) + e.pointer() + ": ";
+                if (!e.pointer().empty()) line = file + ": /" + JsonPointerToken(it.key()) + e.pointer() + ": ";
                 throw FieldError(line + e.what());
             }
         }

@@ -16,19 +16,6 @@ namespace fs = std::filesystem;
 
 // ---- where a piece of a scene came from ---------------------------------------------------------
 
-std::string EscapeToken(const std::string& key) {
-    std::string out;
-    for (char ch : key) {
-        if (ch == '~')
-            out += "~0";
-        else if (ch == '/')
-            out += "~1";
-        else
-            out += ch;
-    }
-    return out;
-}
-
 // A place in a file, plus the chain of template uses that brought it into this scene: an error
 // inside a shared template says which use of it was being built.
 struct Origin {
@@ -36,7 +23,7 @@ struct Origin {
     std::string pointer;
     std::string via;
 
-    Origin At(const std::string& key) const { return {file, pointer + "/" + EscapeToken(key), via}; }
+    Origin At(const std::string& key) const { return {file, pointer + "/" + JsonPointerToken(key), via}; }
     Origin At(std::size_t index) const { return {file, pointer + "/" + std::to_string(index), via}; }
     Origin Below(const std::string& fieldPointer) const { return {file, pointer + fieldPointer, via}; }
     std::string Say(const std::string& reason) const {
@@ -537,6 +524,19 @@ std::vector<std::string> CheckContentScenes(Engine& engine, const std::string& s
         }
     }
     return problems;
+}
+
+std::string JsonPointerToken(const std::string& key) {
+    std::string out;
+    for (char ch : key) {
+        if (ch == '~')
+            out += "~0";
+        else if (ch == '/')
+            out += "~1";
+        else
+            out += ch;
+    }
+    return out;
 }
 
 }  // namespace dh

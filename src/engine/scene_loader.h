@@ -32,6 +32,9 @@ void BuildSceneFromFile(Engine& engine, const std::string& path, StagedScene& ou
 // Reads and parses one JSON file; throws SceneError("<file>: line L, column C: <reason>").
 Json ReadJsonFile(const std::string& path);
 
+// A key as one token of a JSON pointer ("a/b" -> "a~1b", "~" -> "~0").
+std::string JsonPointerToken(const std::string& key);
+
 // The same for a scene already parsed; `fileLabel` names it in error lines. Shared templates come
 // from `templatesDir` ("" for none), or in the first form from <contentDir>/scenes/templates.
 void BuildSceneFromJson(Engine& engine, const Json& scene, const std::string& fileLabel, StagedScene& out);
