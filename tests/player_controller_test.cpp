@@ -107,6 +107,27 @@ TEST(PlayerController, ClimbsAStepUpToStepOffsetAndNoHigher) {
     }
 }
 
+// A doorway whose lintel stands lower than the head plus a step's lift still lets the body through
+// at floor height; one lower than the body does not.
+TEST(PlayerController, WalksUnderALintelLowerThanItsLiftedHead) {
+    struct Case {
+        float lintel;  // underside above the floor
+        bool passes;
+    };
+    for (const Case c : {Case{2.1f, true}, Case{1.85f, true}, Case{1.7f, false}}) {
+        SCOPED_TRACE(c.lintel);
+        Room r;
+        r.Box("Lintel", {0, c.lintel + 0.25f, 3.0f}, {10, 0.5f, 0.3f});
+        r.w.Frames(10);
+        r.Hold(Key::W, 2.0);  // 6 m of walking
+        EXPECT_NEAR(r.at().y, 0.0f, 0.02f);
+        if (c.passes)
+            EXPECT_NEAR(r.at().z, 6.0f, 0.15f);
+        else
+            EXPECT_LT(r.at().z, 3.0f - 0.15f) << "stopped at the lintel's face";
+    }
+}
+
 TEST(PlayerController, WalksOffAFloorEdgeFallsUnderGravityAndLandsWithoutPassingThrough) {
     Room r(false);
     r.Box("Landing", {0, -0.5f, 0}, {4, 1, 4});  // its edge at z = 2

@@ -198,6 +198,9 @@ int RunTour(Session& session, std::FILE* out) {
         if (RunSegment(session, script::ReadScript(prelude.string()), out) != 0) return 1;
         for (std::size_t i = 0; i < levels.size(); ++i) {
             const auto& [n, path] = levels[i];
+            // Each level plays from the run's seed, as its walkthrough does on its own: the villain's
+            // patrol does not depend on how long the levels before it took.
+            session.engine().random().Seed(session.options().seed);
             if (RunSegment(session, script::ReadScript(path.string()), out) != 0) return 1;
             std::fprintf(out, "autoplay: level %d played through\n", n);
             if (i + 1 == levels.size() || session.engine().app().quitRequested()) break;

@@ -216,10 +216,19 @@ void FirstPersonController::Move(Vec3 horizontal, float seconds) {
     // With a lift first, so that a step no higher than stepOffset passes under the body; resting
     // on a step's edge counts as standing, so the next lifts carry the body onto the step. A lift
     // that comes down on something higher than a step is no step: the walk is made again without.
+    // A lifted body is also taller: under a low lintel or overhang the lift can stop a walk that
+    // would pass at floor height, so a lifted walk that is held up is made again without the lift,
+    // and the one that gets further counts.
     Step step;
     step.ok = false;
-    if (moving && supported_)
+    if (moving && supported_) {
         step = TryStep(body, start, horizontal, Clearance(body, start, kUp, stepOffset), fall);
+        const auto progress = [&](const Step& s) { return glm::length(Vec3{s.at.x - start.x, 0.0f, s.at.z - start.z}); };
+        if (step.ok && progress(step) + kMinMove < glm::length(horizontal)) {
+            const Step flat = TryStep(body, start, horizontal, 0.0f, fall);
+            if (progress(flat) > progress(step) + kMinMove) step = flat;
+        }
+    }
     if (!step.ok) step = TryStep(body, start, horizontal, 0.0f, fall);
 
     supported_ = step.supported;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "antagonists/BearController.h"
+#include "interaction/InteractionObjects.h"
 #include "levelflow/Dialouges.h"
 #include "levelflow/GameManager.h"
 #include "levelflow/Preferences.h"
@@ -144,6 +145,8 @@ void triggerEnterning::WaterButtonStep() {
     if (!hit || hit->tag != "WaterButton") return;
     engine().log().Write("waterbuttonDetected");
     PickupButton->SetActive(true);
+    // The prompt names what the key does here, not whatever the scanner wrote last.
+    InteractionObjects::SetPromptLabel(*PickupButton, "Press button");
     if (!engine().input().GetKey(kInteractKey)) return;
     AdvanceHint(GameManager::instance->FootSteps_Level8, 0);
     engine().log().Write("waterbuttonPicked");

@@ -357,3 +357,18 @@ def placeholder(lv, field, name=None, *, active=False):
     name = name or field
     lv.add(obj(name, active=active))
     lv.io[field] = lv.path(name)
+
+
+def hint_trail(*points, step=1.4):
+    """Footstep hint points every `step` metres along a floor polyline of (x, z) points, for `Level.hints`."""
+    out = [list(points[0])]
+    for (ax, az), (bx, bz) in zip(points, points[1:]):
+        length = ((bx - ax) ** 2 + (bz - az) ** 2) ** 0.5
+        n = max(1, round(length / step))
+        out.extend([ax + (bx - ax) * i / n, az + (bz - az) * i / n] for i in range(1, n + 1))
+    return out
+
+
+def lamp_bulb(color=(1.0, 0.9, 0.6, 1), size=0.2):
+    """A glowing bulb to put under a light that a goal switches on, so the lamp is seen to come on."""
+    return obj("Bulb", components=[shape([size, size, size], color, kind="Sphere", emissive=1.0)])

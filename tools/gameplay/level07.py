@@ -1,11 +1,127 @@
-"""Level 7: a blockout until its layout lands."""
+"""Level 7: the boarded back door.
 
-from .common import blockout, placeholder
+A one-storey house in the south (bedroom with the spawn, kitchen, workshop, a hall along them) and a
+fenced back yard in the north with the shed where the girl is caged. The back door at the west end of
+the hall is boarded up (`BoundaryLevel8`); the drill on the workshop bench takes the boards off. In
+the yard a beacon marks the story zone at the shed door: walking into it plays the rescue, then the
+yard gate in the north lights up as the finish.
+
+    z=24  +------------------[gate]----------------+  fence; the finish in front of the gate
+          | [shed]                                 |
+          | [girl] zone                            |
+          |                                 villain|
+    z=0   +--[boards]------------------------------+  back door at x=-10
+          |                   hall                 |
+    z=-6  +--door----------+----door---+-----door--+
+          | bedroom/spawn  |  kitchen  | workshop  |  drill on the bench
+    z=-16 +----------------+-----------+-----------+
+        x=-16             -5           5           16
+
+The villain starts in the far corner of the yard, shut out of the house by the boards until the
+drill takes them off. The zone sits under the beacon (`SpecificLightLevel10`), which the end of the
+rescue hides, so the player who is handed back inside it is not taken in again.
+"""
+
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor, marker,
+                     obj, particles, pickup, point_light, room, shape, sound, trigger, wall)
+
+CUT_SCENE = 8.0  # seconds of the rescue
+
+ZONE = (-6.0, 18.0)
+SHED = (-15.0, 14.0, -9.0, 22.0)
+GIRL = (-12.5, 18.0)
+FINISH_AT = (0.0, 22.6)
+
+
+def figure(name, pos, color, *, active=True, yaw=0.0, components=(), children=()):
+    """A standing person: body and head, no collider."""
+    x, y, z = pos
+    return obj(name, [x, y, z], rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
+               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
+                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], (0.85, 0.72, 0.6, 1),
+                                                                    kind="Sphere")]),
+                         *children])
 
 
 def build(lv):
-    lv.mission = "Level 7: find the way out of the house before he finds you."
-    blockout(lv)
-    lv.dialogue("Level 7. Stay out of his sight and reach the green mark.")
-    lv.hints([[[0, -6]], [[0, -2]], [[0, 2]]])
-    placeholder(lv, "BoundaryLevel8")
+    lv.mission = ("Level 7: the back door is boarded up. Find the drill in the workshop, take the boards off "
+                  "and free the girl in the shed.")
+
+    # -- ground, house and yard ----------------------------------------------------------------------
+    lv.add(floor("HouseFloor", -16, -16, 16, 0, FLOOR),
+           floor("YardFloor", -16, 0, 16, 24, GRASS))
+    lv.add(room("House", -16, -16, 16, 0, gaps={"N": [(6, 1.2)]}))
+    lv.add(wall("YardW", (-16, 0), (-16, 24)), wall("YardE", (16, 0), (16, 24)), wall("YardN", (-16, 24), (16, 24)))
+    lv.add(wall("Hall", (-16, -6), (16, -6), gaps=[(5.5, 1.2), (16, 1.2), (26.5, 1.2)]),
+           wall("BedroomE", (-5, -16), (-5, -6)), wall("WorkshopW", (5, -16), (5, -6)))
+    lv.add(barrier("BackDoorBoards", [-10, 1.5, 0], [1.5, 3.0, 0.3]))
+    lv.io["BoundaryLevel8"] = lv.path("BackDoorBoards")
+
+    # Furniture: a bed, the kitchen table, the workshop bench with the drill, a cupboard in the hall.
+    lv.add(box("Bed", [-13.5, 0.3, -14.5], [2.0, 0.6, 2.4], (0.35, 0.3, 0.4, 1)),
+           box("Wardrobe", [-6.0, 1.0, -15.3], [1.6, 2.0, 1.0], WOOD),
+           box("KitchenTable", [0, 0.4, -11.5], [2.0, 0.8, 1.2], WOOD),
+           box("Stove", [-3.8, 0.45, -15.4], [1.2, 0.9, 0.8], METAL),
+           box("Workbench", [11, 0.45, -15.2], [3.0, 0.9, 1.2], WOOD),
+           box("Shelf", [15.4, 1.0, -10], [0.8, 2.0, 3.0], WOOD),
+           box("Cupboard", [14.6, 1.0, -3], [1.2, 2.0, 2.0], WOOD))
+    lv.add(pickup("Drill", "Drill", [11, 1.0, -15.0], color=(0.9, 0.55, 0.1, 1), size=(0.35, 0.2, 0.25)))
+    lv.add(point_light("BedroomLamp", [-10.5, 2.6, -11], intensity=1.0, range_=8, active=True),
+           point_light("WorkshopLamp", [11, 2.6, -13], color=(0.8, 0.9, 1.0, 1), intensity=1.2, range_=8,
+                       active=True),
+           point_light("HallLamp", [0, 2.6, -3], intensity=0.8, range_=12, active=True))
+
+    # The shed with the caged girl, its door facing the zone; yard clutter.
+    x0, z0, x1, z1 = SHED
+    lv.add(room("Shed", x0, z0, x1, z1, gaps={"E": [(4, 1.4)]}, color=WALL_DARK))
+    lv.add(obj("GirlCage", [GIRL[0], 0, GIRL[1]], children=[
+        box("Bars", [0, 1.0, 0], [1.4, 2.0, 1.4], (0.3, 0.3, 0.32, 0.6)),
+        figure("Girl", [0, 0, 0], (0.8, 0.75, 0.3, 1)),
+    ]))
+    lv.add(box("Woodpile", [-3, 0.5, 8], [3.0, 1.0, 1.2], WOOD),
+           box("Barrel", [8, 0.5, 5], [1.0, 1.0, 1.0], METAL),
+           box("Trough", [6, 0.4, 16], [1.0, 0.8, 3.0], METAL),
+           box("Gate", [FINISH_AT[0], 1.0, 23.85], [2.2, 2.0, 0.1], WOOD))
+
+    # -- spawn, villain, dialogue, hints -------------------------------------------------------------
+    lv.set_spawn([-10.5, 0, -12], 0)
+    lv.villain((11, 0, 14), revive=((12, 0, 4), (-4, 0, 10)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=6.0,
+               attack_Distance=1.8, patrol_Radius_Minimum=8.0, patrol_Radius_max=20.0, patrol_for_this_time=12.0)
+    lv.dialogue("He boarded up the back door and locked her in the shed. There must be a drill in the workshop.",
+                "Got the drill. The boards on the back door come off now: get to the shed.",
+                "She is out and running. Get to the yard gate before he sees you!")
+    lv.hints([
+        [(-10.5, -9), (-10.5, -6), (-7, -3), (-1, -3), (5, -3), (10.5, -6), (11, -9.5), (11, -13)],
+        [(10.5, -9), (9, -3.5), (2, -3), (-5, -3), (-10, -1.2), (-10, 1.5), (-9, 6), (-7.5, 12), (-6.5, 15.5)],
+        [(-4.5, 19.5), (-2.5, 21), (-0.5, 22.2)],
+    ])
+
+    # -- the story zone and the rescue ---------------------------------------------------------------
+    zx, zz = ZONE
+    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    lv.add(marker("VanPlaceholder", [0, 0, 0]))
+    lv.add(obj("Beacon", [zx, 0, zz], components=[
+        comp("ParticleEffect", playOnAwake=True, loop=True, rate=24, lifetime=1.6, size=0.2, spread=0.5,
+             color=[0.95, 0.85, 0.4, 0.7])], children=[
+        point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
+        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [comp(
+            "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
+            IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade",
+            Van=lv.path("VanPlaceholder"), GirlCageLevel10=lv.path("GirlCage"), SpecificLightLevel10=lv.path("Beacon"),
+            waitforCompleteScene=CUT_SCENE, LevelCompleteSpecificPoint=lv.path("ExitPoint"),
+            PickupButton="Canvas/Prompts/PickupButton", Music=lv.path("LevelMusic"))]),
+    ]))
+    # The rescue: the camera by the zone, the girl walking out of the shed towards the gate.
+    lv.add(obj("CutScene", active=False, children=[
+        camera("CutCamera", [-4.0, 3.2, 14.0], [18, -60, 0], active=True, depth=20),
+        figure("FreedGirl", [GIRL[0], 0, GIRL[1]], (0.8, 0.75, 0.3, 1), components=[
+            comp("Animator", clips=[{"name": "WalkOut", "length": CUT_SCENE, "tracks": [
+                {"target": ".", "property": "Position", "from": [GIRL[0], 0, GIRL[1]], "to": [-3.0, 0, 21.0]}]}])]),
+        sound("Creak", "door_open", loop=False, active=True),
+    ]))
+    lv.add(obj("ExitPoint", active=False, children=[
+        finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]]),
+        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1] - 0.5], color=(0.4, 1, 0.5, 1), intensity=1.4,
+                    range_=7, active=True),
+        particles("GateGlow", [FINISH_AT[0], 0.2, FINISH_AT[1]], color=(0.3, 0.9, 0.4, 0.5), rate=16),
+    ]))

@@ -1,10 +1,138 @@
-"""Level 8: a blockout until its layout lands."""
+"""Level 8: the water tower.
 
-from .common import blockout, placeholder
+A farmhouse in the south (the spawn) and a long walled yard in the north with a barn in the middle, a
+pond in the far west corner and the water tower in the north-east. Burning debris blocks the yard gate
+under the tower. The pump's button is fixed to a leg of the tower: there is no reaching it, the player
+only has to see it from the lookout in front of the tower and hold interact. Then the screen fades, the
+cut scene shows the water falling from the tower onto the fire (5 s in), and the player is handed back
+at the lookout with the debris gone and the gate lit as the finish, a few steps away, because from
+then on the villain hunts (5 m/s within 30 m).
+
+    z=30  +-----------------------------[gate]-+  burning debris in front of the gate
+          |                        lookout     |
+          |                        [tower]     |  spawn-switch zone A over the tower's corner
+          |                                    |
+          |   pond                 [barn]      |  spawn-switch zone B over the way up the yard
+          |                                    |
+    z=-20 |      +--------door---------+       |
+          |      |  farmhouse / spawn  |       |
+    z=-30 +------+---------------------+-------+
+        x=-20  -10                    10      20
+
+Revives: struck in the tower's corner (zone A), the villain goes back to the yard's south-west corner
+by the house, more than 30 m off, so he patrols again instead of hunting; struck on the way up the
+yard (zone B), he goes to the far north-west corner. The pond is a death zone, well off the way and
+away from the lookout. The level has one story zone only (around the pump), with both of its flags
+off: every zone runs the water button, so a second one would play the cut scene twice.
+"""
+
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, floor, finish, obj, particles,
+                     point_light, room, shape, sound, trigger, wall)
+
+CUT_SCENE = 8.0  # seconds; the water falls 5 s in
+
+TOWER = (12.0, 20.0)  # the middle of its four legs
+GATE_X = 12.0
+DEBRIS = (GATE_X, 28.6)
+BUTTON = (10.5, 1.45, 22.06)  # on the north face of the pump box on the tower's north-west leg
+LOOKOUT = (10.0, 25.0)
+POND = (-14.0, -12.0, 6.0, 5.0)  # centre x, z and size x, z
+WATER = [0.1, 0.25, 0.45, 0.85]
+
+
+def tower():
+    """Four legs, the tank high up (walkable under), the spout over the gate and the pump box."""
+    tx, tz = TOWER
+    legs = [box(f"Leg{i}", [tx + dx, 2.5, tz + dz], [0.3, 5.0, 0.3], WOOD)
+            for i, (dx, dz) in enumerate([(-1.5, -1.5), (1.5, -1.5), (-1.5, 1.5), (1.5, 1.5)])]
+    return obj("WaterTower", children=[
+        *legs,
+        box("Tank", [tx, 6.5, tz], [4.0, 3.0, 4.0], (0.35, 0.38, 0.4, 1)),
+        box("Spout", [tx, 6.2, (tz + 2 + DEBRIS[1]) / 2], [0.4, 0.4, DEBRIS[1] - tz - 2], METAL, solid=False),
+        box("PumpBox", [BUTTON[0], BUTTON[1], BUTTON[2] - 0.21], [0.6, 0.8, 0.3], METAL),
+    ])
 
 
 def build(lv):
-    lv.mission = "Level 8: find the way out of the house before he finds you."
-    blockout(lv)
-    lv.dialogue("Level 8. Stay out of his sight and reach the green mark.")
-    lv.hints([[[0, -6]], [[0, -2]]])
+    lv.mission = ("Level 8: fire blocks the yard gate. Get to the water tower and press the pump's button to "
+                  "put the fire out, then run.")
+
+    # -- ground, walls, house, barn, pond ------------------------------------------------------------
+    lv.add(floor("YardFloor", -20, -30, 20, 30, GRASS))
+    lv.add(room("Outer", -20, -30, 20, 30))
+    lv.add(obj("HouseFloor", children=[box("Boards", [0, 0.005, -25], [20, 0.01, 10], FLOOR, solid=False)]))
+    lv.add(wall("HouseN", (-10, -20), (10, -20), gaps=[(10, 1.4)]),
+           wall("HouseW", (-10, -30), (-10, -20)), wall("HouseE", (10, -30), (10, -20)),
+           wall("HouseMid", (-10, -25), (-3, -25), color=WALL_DARK))
+    lv.add(room("Barn", 6, -6, 16, 6, gaps={"W": [(6, 2.4)]}, color=WOOD))
+    lv.add(box("Table", [4, 0.4, -27.5], [2.0, 0.8, 1.2], WOOD),
+           box("Stove", [-7.5, 0.45, -29.3], [1.2, 0.9, 0.8], METAL),
+           box("HayBales", [-4, 0.6, 8], [3.0, 1.2, 1.5], (0.6, 0.5, 0.2, 1)),
+           box("Tractor", [-8, 1.0, 16], [2.2, 2.0, 3.5], (0.5, 0.15, 0.1, 1)),
+           box("Gate", [GATE_X, 1.25, 29.85], [2.6, 2.5, 0.1], METAL))
+    px, pz, sx, sz = POND
+    lv.add(obj("Pond", children=[
+        box("Water", [px, 0.02, pz], [sx, 0.02, sz], WATER, solid=False),
+        trigger("DeathZone", [px, 0.5, pz], [sx, 1.0, sz], [comp("gameover")]),
+        box("Reeds", [px + sx / 2 + 0.3, 0.4, pz], [0.3, 0.8, sz], (0.2, 0.35, 0.15, 1), solid=False),
+    ]))
+    lv.add(tower())
+    lv.add(obj("WaterButton", list(BUTTON), tag="WaterButton", components=[
+        comp("BoxCollider", size=[0.3, 0.3, 0.12]),
+        shape([0.3, 0.3, 0.12], (0.9, 0.1, 0.1, 1), emissive=0.7)]))
+    lv.add(point_light("PorchLamp", [0, 2.8, -19], intensity=0.9, range_=10, active=True),
+           point_light("HouseLamp", [0, 2.6, -26], intensity=1.0, range_=10, active=True),
+           point_light("PumpLamp", [BUTTON[0] - 0.5, 2.6, BUTTON[2] + 1.0], color=(1, 0.4, 0.3, 1), intensity=1.0,
+                       range_=6, active=True))
+
+    # The debris on fire that blocks the gate; the zone stops its fire and the cut scene's end hides it.
+    dx, dz = DEBRIS
+    lv.add(obj("BurningDebris", [dx, 0, dz], components=[
+        comp("BoxCollider", size=[3.2, 1.2, 1.6], center=[0, 0.6, 0]),
+        shape([3.2, 1.2, 1.6], (0.2, 0.12, 0.08, 1), offset=[0, 0.6, 0]),
+        comp("ParticleEffect", playOnAwake=True, loop=True, rate=60, lifetime=1.0, size=0.3, spread=1.2,
+             color=[1.0, 0.45, 0.1, 0.8])], children=[
+        point_light("FireLight", [0, 1.5, -0.5], color=(1, 0.5, 0.2, 1), intensity=1.8, range_=9, active=True),
+        sound("Crackle", "heartbeat", active=True),
+    ]))
+    lv.add(obj("WaterFalling", [dx, 0, dz], active=False, children=[
+        box("Column", [0, 3.1, 0], [0.5, 6.2, 0.5], (0.3, 0.5, 0.9, 0.6), solid=False),
+        particles("Splash", [0, 0.3, 0], color=(0.6, 0.75, 1.0, 0.6), rate=50, lifetime=0.8, size=0.2, spread=1.0),
+    ]))
+
+    # Where a revive puts the villain: out of the hunt's 30 m from the tower's corner (zone A), and the
+    # far corner of the yard from the way up it (zone B).
+    lv.add(trigger("SpawnSwitchTower", [11.5, 1.5, 25], [11, 3, 10], [comp("ClownsChangeSpawns")]),
+           trigger("SpawnSwitchYard", [1, 1.5, -4], [16, 3, 28], [comp("ClownsChangeSpawns1")]))
+
+    # -- spawn, villain, dialogue, hints -------------------------------------------------------------
+    lv.set_spawn([0, 0, -27], 0)
+    lv.villain((15, 0, 10), revive=((-15, 0, -25), (-17, 0, 27)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=8.0,
+               attack_Distance=1.8, patrol_Radius_Minimum=8.0, patrol_Radius_max=20.0, patrol_for_this_time=12.0)
+    lv.dialogue("Fire blocks the yard gate. The water tower's pump could put it out: find the button on the tower.",
+                "",
+                "The fire is out. He heard the pump, and he is coming: out through the gate, now!")
+    lv.hints([
+        [(0, -22), (-2, -16), (-4, -10), (-4, -3), (-3, 4), (-1, 11), (2, 16), (5, 20), (8, 23.5), (9.6, 24.6)],
+        [(10.7, 26.3), (11.4, 27.2)],
+    ])
+
+    # -- the story zone around the pump and the cut scene --------------------------------------------
+    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    lv.add(obj("VanPlaceholder"))
+    lv.add(trigger("PumpZone", [TOWER[0], 1.5, TOWER[1]], [3, 3, 3], [comp(
+        "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
+        Clown=lv.path("Villain"), FadeIn="Canvas/Fade", Van=lv.path("VanPlaceholder"),
+        SpecificLightLevel10=lv.path("BurningDebris"), waitforCompleteScene=CUT_SCENE,
+        LevelCompleteSpecificPoint=lv.path("ExitPoint"), PickupButton="Canvas/Prompts/PickupButton",
+        Music=lv.path("LevelMusic"), Level8WaterFalling=lv.path("WaterFalling"))]))
+    # The cut scene: the gate seen from the lookout, the fire dying as the water comes down on it.
+    lv.add(obj("CutScene", active=False, children=[
+        camera("CutCamera", [7.0, 3.5, 22.0], [15, 35, 0], active=True, depth=20),
+        sound("Pump", "whoosh", loop=False, active=True),
+    ]))
+    lv.add(obj("ExitPoint", active=False, children=[
+        finish("Finish", [DEBRIS[0], 1.0, DEBRIS[1]]),
+        point_light("GateLight", [DEBRIS[0], 2.5, DEBRIS[1] - 0.5], color=(0.4, 1, 0.5, 1), intensity=1.4,
+                    range_=7, active=True),
+    ]))

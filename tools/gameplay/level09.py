@@ -1,11 +1,160 @@
-"""Level 9: a blockout until its layout lands."""
+"""Level 9: the chained pen.
 
-from .common import blockout, placeholder
+A house in the south (a long living room with the spawn, the garage with the bolt cutter) and a walled
+garden in the north. At the garden's west end the girl sits in a cage inside a fenced pen whose gate is
+chained shut (`BoundaryLevel10`); the cutter on the garage shelf cuts the chain. A beacon inside the pen
+marks the story zone: walking into it plays the rescue (the girl walks out, the open cage stays), then
+the garden's back gate in the north-east lights up as the finish. A doll at the tool shed in the
+garden's east corner watches the strip along the east wall for the villain; the way to the pen and to
+the gate keeps out of its sight.
+
+    z=26  +----------------------------------[gate]+  the finish in front of the gate
+          |  +--pen-------+                        |
+          |  | cage       |                        |
+          |  | zone       |                        |
+    z=14  |  +--[chain]---+          villain  ^    |
+          |                                  doll  |  the doll looks north along the east wall
+          |                                 [shed] |
+    z=0   +----door---------------------------------+
+          |  living room / spawn      |   garage   |  cutter on the shelf
+    z=-14 +---------------------------+------------+
+        x=-14                         4            14
+
+The zone sits under the beacon (`SpecificLightLevel10`), which the end of the rescue hides, so the
+player who is handed back inside it is not taken in again. There is no "Cage" here: the rescue frees
+the girl, and the scanner's cage rescue belongs to level 1.
+"""
+
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor, marker,
+                     obj, particles, pickup, point_light, room, shape, sound, trigger, wall)
+
+CUT_SCENE = 9.0  # seconds of the rescue
+
+PEN = (-12.0, 14.0, -2.0, 24.0)
+PEN_GATE_X = -7.0
+CAGE = (-7.0, 20.5)
+ZONE = (-7.0, 17.0)
+FINISH_AT = (10.0, 24.6)
+DOLL = (12.0, 9.5)
+
+
+def figure(name, pos, color, *, active=True, yaw=0.0, components=(), children=()):
+    """A standing person: body and head, no collider."""
+    return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
+               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
+                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], (0.85, 0.72, 0.6, 1),
+                                                                    kind="Sphere")]),
+                         *children])
+
+
+def cage(name, *, open_, active=True, children=()):
+    """The pen's cage: bars on three sides and a door that is shut (a solid front) or swung aside."""
+    bars = (0.3, 0.3, 0.32, 0.6)
+    parts = [box("Back", [0, 1.0, 0.7], [1.6, 2.0, 0.1], bars),
+             box("Left", [-0.75, 1.0, 0], [0.1, 2.0, 1.4], bars),
+             box("Right", [0.75, 1.0, 0], [0.1, 2.0, 1.4], bars),
+             box("Roof", [0, 2.05, 0], [1.6, 0.1, 1.5], bars)]
+    if open_:
+        parts.append(box("DoorOpen", [-1.3, 1.0, -0.4], [0.1, 2.0, 1.2], bars))
+    else:
+        parts.append(box("Door", [0, 1.0, -0.7], [1.6, 2.0, 0.1], bars))
+    return obj(name, [CAGE[0], 0, CAGE[1]], active=active, children=[*parts, *children])
 
 
 def build(lv):
-    lv.mission = "Level 9: find the way out of the house before he finds you."
-    blockout(lv)
-    lv.dialogue("Level 9. Stay out of his sight and reach the green mark.")
-    lv.hints([[[0, -6]], [[0, -2]], [[0, 2]]])
-    placeholder(lv, "BoundaryLevel10")
+    lv.mission = ("Level 9: the girl is locked in the garden pen. Find the bolt cutter in the garage, cut the "
+                  "chain on the pen gate and free her.")
+
+    # -- ground, house and garden --------------------------------------------------------------------
+    lv.add(floor("HouseFloor", -14, -14, 14, 0, FLOOR),
+           floor("GardenFloor", -14, 0, 14, 26, GRASS))
+    lv.add(room("House", -14, -14, 14, 0, gaps={"N": [(6, 1.4)]}))
+    lv.add(wall("GardenW", (-14, 0), (-14, 26)), wall("GardenE", (14, 0), (14, 26)),
+           wall("GardenN", (-14, 26), (14, 26)))
+    lv.add(wall("GarageW", (4, -14), (4, 0), gaps=[(7, 1.2)]))
+    x0, z0, x1, z1 = PEN
+    lv.add(wall("PenS", (x0, z0), (x1, z0), gaps=[(PEN_GATE_X - x0, 1.2)], height=2.2, color=METAL),
+           wall("PenW", (x0, z0), (x0, z1), height=2.2, color=METAL),
+           wall("PenE", (x1, z0), (x1, z1), height=2.2, color=METAL),
+           wall("PenN", (x0, z1), (x1, z1), height=2.2, color=METAL))
+    lv.add(barrier("ChainedGate", [PEN_GATE_X, 1.1, z0], [1.5, 2.2, 0.3]))
+    lv.io["BoundaryLevel10"] = lv.path("ChainedGate")
+
+    # Furniture: sofa and table in the living room, the garage's car and shelf with the cutter.
+    lv.add(box("Sofa", [-10, 0.4, -12.8], [3.0, 0.8, 1.2], (0.3, 0.2, 0.25, 1)),
+           box("CoffeeTable", [-6, 0.25, -9], [1.6, 0.5, 1.0], WOOD),
+           box("Sideboard", [0, 0.5, -13.4], [2.4, 1.0, 0.8], WOOD),
+           box("Car", [9, 0.7, -5], [2.0, 1.4, 4.2], (0.2, 0.25, 0.35, 1)),
+           box("GarageShelf", [12, 0.45, -13.3], [3.0, 0.9, 1.0], METAL))
+    lv.add(pickup("Cutter", "Cutter", [12, 1.0, -13.2], color=(0.85, 0.15, 0.15, 1), size=(0.45, 0.12, 0.2)))
+    lv.add(point_light("LivingLamp", [-6, 2.6, -8], intensity=1.0, range_=10, active=True),
+           point_light("GarageLamp", [10, 2.6, -10], color=(0.8, 0.9, 1.0, 1), intensity=1.2, range_=9,
+                       active=True),
+           point_light("PorchLamp", [-8, 2.6, 1.0], intensity=0.8, range_=8, active=True))
+
+    # The garden: the tool shed in the east corner with the watching doll, a hedge, the back gate.
+    lv.add(room("ToolShed", 10, 2, 14, 8, gaps={"W": [(3, 1.2)]}, color=WALL_DARK))
+    lv.add(box("Hedge", [2, 0.7, 12], [4.0, 1.4, 1.0], (0.1, 0.25, 0.1, 1)),
+           box("Compost", [12.6, 0.5, 20], [2.0, 1.0, 2.0], WOOD),
+           box("BackGate", [FINISH_AT[0], 1.0, 25.85], [2.2, 2.0, 0.1], WOOD))
+    # Its sight: a cone of 70 degrees, 8 m long, up the strip along the east wall where he prowls.
+    lv.add(figure("Doll", [DOLL[0], 0, DOLL[1]], (0.6, 0.3, 0.5, 1), components=[
+        comp("Animator", parameters=[{"name": "walk"}, {"name": "run"}], clips=[
+            {"name": "Sway", "loop": True, "length": 3.0,
+             "tracks": [{"target": "./Head", "property": "Rotation", "from": [0, -15, 0], "to": [0, 15, 0]}]}]),
+    ], children=[
+        obj("Eyes", [0, 1.5, 0.2], components=[comp("NPCVision", visibilityCheckInterval=0.2, FOV=70.0,
+                                                    detectionRange=8.0)]),
+    ]))
+
+    # The pen: the closed cage with the girl, and the open one the rescue leaves behind.
+    lv.add(cage("GirlCage", open_=False, children=[figure("Girl", [0, 0, 0], (0.8, 0.75, 0.3, 1))]))
+    lv.add(cage("OpenCage", open_=True, active=False))
+
+    # -- spawn, villain, dialogue, hints -------------------------------------------------------------
+    lv.set_spawn([-10, 0, -10], 0)
+    lv.villain((9, 0, 16), revive=((10, 0, 20), (-10, 0, 4)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=6.0,
+               attack_Distance=1.8, patrol_Radius_Minimum=8.0, patrol_Radius_max=20.0, patrol_for_this_time=12.0)
+    lv.dialogue("She is locked in the pen at the end of the garden, and the gate is chained. "
+                "There must be a cutter in the garage.",
+                "Got the cutter: the chain on the pen gate comes off now. Keep away from the doll by the shed, "
+                "it watches for him.",
+                "She is free. Get to the back gate before he finds you!")
+    lv.hints([
+        [(-8, -8), (-3, -7), (2, -7), (5, -7), (8, -9), (11, -11.5)],
+        [(5, -7), (0, -5), (-6, -3), (-8, -0.5), (-8, 3), (-7.5, 7), (-7, 11), (-7, 13), (-7, 15)],
+        [(-7, 13), (-3, 12.5), (1, 15), (4, 19), (7, 22.5), (9.5, 24)],
+    ])
+
+    # -- the story zone and the rescue ---------------------------------------------------------------
+    zx, zz = ZONE
+    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    lv.add(marker("VanPlaceholder", [0, 0, 0]))
+    lv.add(obj("Beacon", [zx, 0, zz], components=[
+        comp("ParticleEffect", playOnAwake=True, loop=True, rate=24, lifetime=1.6, size=0.2, spread=0.5,
+             color=[0.95, 0.85, 0.4, 0.7])], children=[
+        point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
+        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [comp(
+            "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
+            IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade",
+            Van=lv.path("VanPlaceholder"), GirlCageLevel10=lv.path("GirlCage"), SpecificLightLevel10=lv.path("Beacon"),
+            waitforCompleteScene=CUT_SCENE, LevelCompleteSpecificPoint=lv.path("ExitPoint"),
+            Level9GirlCageOpen=lv.path("OpenCage"), PickupButton="Canvas/Prompts/PickupButton",
+            Music=lv.path("LevelMusic"))]),
+    ]))
+    # The rescue: the camera at the pen gate, the open cage and the girl walking out past the camera.
+    lv.add(obj("CutScene", active=False, children=[
+        camera("CutCamera", [-5.0, 2.8, 14.8], [16, -25, 0], active=True, depth=20),
+        cage("CageOpening", open_=True),
+        figure("FreedGirl", [CAGE[0], 0, CAGE[1]], (0.8, 0.75, 0.3, 1), components=[
+            comp("Animator", clips=[{"name": "WalkOut", "length": CUT_SCENE, "tracks": [
+                {"target": ".", "property": "Position", "from": [CAGE[0], 0, CAGE[1]],
+                 "to": [PEN_GATE_X + 0.5, 0, 14.6]}]}])]),
+        sound("Snap", "cage", loop=False, active=True),
+    ]))
+    lv.add(obj("ExitPoint", active=False, children=[
+        finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]]),
+        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1] - 0.5], color=(0.4, 1, 0.5, 1), intensity=1.4,
+                    range_=7, active=True),
+        particles("GateGlow", [FINISH_AT[0], 0.2, FINISH_AT[1]], color=(0.3, 0.9, 0.4, 0.5), rate=16),
+    ]))

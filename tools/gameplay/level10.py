@@ -1,11 +1,141 @@
-"""Level 10: a blockout until its layout lands."""
+"""Level 10: the van in the drive.
 
-from .common import blockout, placeholder
+A back yard in the south with the house (the spawn) and the tool shed (the iron rod on its rack), and
+the drive in the north, where the villain's van stands by the street gate. A fence runs between the
+two with a locked side gate (`BoundaryLevel11`) that the rod forces. A beacon beside the van marks the
+story zone: the cut scene shows the villain at the van's cab door, the tyre going flat and the villain
+crouching to look at it; then he hunts (5 m/s within 30 m), so the street gate, the finish, is a few
+steps from the zone.
+
+    z=24  +--------------------------[street gate]---+  the finish in front of the gate
+          |              [van]  zone                 |
+          |                                          |  spawn-switch zone A over the north of the drive
+    z=0   +-----------------------------[side gate]--+  fence, forced by the rod
+          |                                          |  spawn-switch zone B over the yard's way
+    z=-12 +--door--------+                 +---------+
+          | house/spawn  |                 |  shed   |  the rod on the rack
+    z=-24 +--------------+-----------------+--door---+
+        x=-16           -2                 6         16
+
+Revives: struck in the north of the drive (zone A), the villain goes back to the yard between the house
+and the shed, more than 30 m off, so he patrols again instead of hunting; struck in the yard (zone B),
+he goes to the far corner of the drive. The zone sits under the beacon (`SpecificLightLevel10`), which
+the end of the cut scene hides, so the player who is handed back inside it is not taken in again.
+"""
+
+from .common import (GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor, obj, particles,
+                     pickup, point_light, room, shape, sound, trigger, wall)
+
+CUT_SCENE = 29.0  # seconds; the actors swap 27.5 s in, the tyre goes flat 19.8 s in
+ASPHALT = [0.16, 0.16, 0.17, 1]
+VAN_BODY = (0.55, 0.5, 0.42, 1)
+
+VAN = (0.0, 17.0)
+ZONE = (3.8, 19.5)
+FINISH_AT = (6.0, 22.6)
+WHEEL = (1.3, 0.4, 15.3)  # the rear right wheel, where the tyre leaks
+
+
+def figure(name, pos, color, *, active=True, yaw=0.0, components=(), children=()):
+    """A standing person: body and head, no collider."""
+    return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
+               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
+                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], (0.92, 0.9, 0.86, 1),
+                                                                    kind="Sphere")]),
+                         *children])
+
+
+def van(name, *, solid):
+    """The villain's van: body, cab, four wheels. Along z, the cab to the north."""
+    x, z = VAN
+    wheels = [obj(f"Wheel{i}", [dx, 0.4, dz], rotation=[0, 0, 90],
+                  components=[shape([0.8, 0.3, 0.8], (0.08, 0.08, 0.08, 1), kind="Cylinder")])
+              for i, (dx, dz) in enumerate([(-1.3, -1.7), (1.3, -1.7), (-1.3, 1.9), (1.3, 1.9)])]
+    body = box("Body", [0, 1.35, 0], [2.4, 2.3, 5.4], VAN_BODY, solid=solid)
+    cab = obj("Windscreen", [0, 1.9, 2.72], components=[shape([2.0, 0.8, 0.05], (0.2, 0.3, 0.35, 0.8))])
+    return obj(name, [x, 0, z], children=[body, cab, *wheels])
 
 
 def build(lv):
-    lv.mission = "Level 10: find the way out of the house before he finds you."
-    blockout(lv)
-    lv.dialogue("Level 10. Stay out of his sight and reach the green mark.")
-    lv.hints([[[0, -6]], [[0, -2]], [[0, 2]]])
-    placeholder(lv, "BoundaryLevel11")
+    lv.mission = ("Level 10: the side gate to the drive is locked. Find the iron rod in the tool shed, force the "
+                  "gate and get past his van to the street.")
+
+    # -- ground, walls, the fence with its side gate -------------------------------------------------
+    lv.add(floor("YardFloor", -16, -24, 16, 0, GRASS),
+           floor("DriveFloor", -16, 0, 16, 24, ASPHALT))
+    lv.add(room("Outer", -16, -24, 16, 24))
+    lv.add(wall("HouseN", (-16, -12), (-2, -12), gaps=[(7, 1.4)]), wall("HouseE", (-2, -24), (-2, -12)),
+           wall("ShedN", (6, -16), (16, -16), color=WALL_DARK),
+           wall("ShedW", (6, -24), (6, -16), gaps=[(4, 1.4)], color=WALL_DARK))
+    lv.add(wall("Fence", (-16, 0), (16, 0), gaps=[(28, 1.4)], height=2.5, color=WOOD))
+    lv.add(barrier("SideGate", [12, 1.25, 0], [1.7, 2.5, 0.3]))
+    lv.io["BoundaryLevel11"] = lv.path("SideGate")
+
+    # Furniture and clutter: the house's table and bed, the shed's rack with the rod, bins by the fence.
+    lv.add(box("Table", [-9, 0.4, -18], [1.8, 0.8, 1.2], WOOD),
+           box("Bed", [-13.5, 0.3, -21.5], [2.0, 0.6, 2.4], (0.35, 0.3, 0.4, 1)),
+           box("RodRack", [15.3, 0.5, -22], [0.8, 1.0, 3.0], METAL),
+           box("Workbench", [11, 0.45, -23.3], [3.0, 0.9, 1.0], WOOD),
+           box("Bins", [-6, 0.6, -2], [2.4, 1.2, 1.0], (0.15, 0.3, 0.15, 1)),
+           box("Skip", [-10, 0.7, 8], [2.5, 1.4, 4.0], (0.5, 0.35, 0.1, 1)),
+           box("StreetGate", [FINISH_AT[0], 1.25, 23.85], [2.4, 2.5, 0.1], METAL))
+    lv.add(pickup("Rod", "Rod", [15.1, 1.1, -22], color=(0.55, 0.55, 0.6, 1), size=(0.12, 0.12, 1.2)))
+    lv.add(point_light("HouseLamp", [-9, 2.6, -18], intensity=1.0, range_=10, active=True),
+           point_light("ShedLamp", [11, 2.6, -20], color=(0.8, 0.9, 1.0, 1), intensity=1.2, range_=9, active=True),
+           point_light("YardLamp", [4, 2.8, -6], intensity=0.7, range_=12, active=True),
+           point_light("StreetLamp", [10, 3.5, 21], color=(1, 0.75, 0.45, 1), intensity=1.0, range_=12,
+                       active=True))
+
+    # The van in the drive (hidden while the cut scene shows its own) and the leak at its wheel.
+    lv.add(van("Van", solid=True))
+    lv.add(particles("TyreLeak", list(WHEEL), active=False, color=(0.9, 0.9, 0.95, 0.7), rate=60, lifetime=1.5,
+                     size=0.3, spread=0.5))
+
+    # Where a revive puts the villain: out of the hunt's 30 m from the north of the drive (zone A), and
+    # the far end of the drive from the yard's way (zone B).
+    lv.add(trigger("SpawnSwitchDrive", [4, 1.5, 18], [20, 3, 12], [comp("ClownsChangeSpawns")]),
+           trigger("SpawnSwitchYard", [4, 1.5, -8], [24, 3, 16], [comp("ClownsChangeSpawns1")]))
+
+    # -- spawn, villain, dialogue, hints -------------------------------------------------------------
+    lv.set_spawn([-9, 0, -21], 0)
+    lv.villain((-12, 0, 12), revive=((2, 0, -20), (-13, 0, 21)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=7.0,
+               attack_Distance=1.8, patrol_Radius_Minimum=8.0, patrol_Radius_max=20.0, patrol_for_this_time=12.0)
+    lv.dialogue("His van blocks the drive and the side gate is locked. There is an iron rod in the tool shed.",
+                "Got the rod: the side gate gives now. Sneak up to his van.",
+                "His van is going nowhere, and he knows who did it. Run for the street gate!")
+    lv.hints([
+        [(-9, -16), (-9, -12), (-5, -9), (1, -10), (4, -15), (4.5, -20), (8, -20), (12, -21.5), (14, -22)],
+        [(10, -19), (6.5, -19.5), (6, -13), (9, -6), (12, -2), (12, 2), (10, 8), (7, 13), (4.5, 16.5)],
+        [(5, 21), (5.8, 22.2)],
+    ])
+
+    # -- the story zone and the cut scene ------------------------------------------------------------
+    zx, zz = ZONE
+    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    lv.add(obj("Beacon", [zx, 0, zz], components=[
+        comp("ParticleEffect", playOnAwake=True, loop=True, rate=24, lifetime=1.6, size=0.2, spread=0.5,
+             color=[0.95, 0.85, 0.4, 0.7])], children=[
+        point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
+        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [comp(
+            "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
+            IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade", Van=lv.path("Van"),
+            SpecificLightLevel10=lv.path("Beacon"), waitforCompleteScene=CUT_SCENE,
+            Level10TyreLeakgeeffect=lv.path("TyreLeak"), LevelCompleteSpecificPoint=lv.path("ExitPoint"),
+            PickupButton="Canvas/Prompts/PickupButton", Music=lv.path("LevelMusic"),
+            Level10CutSceneClown=lv.path("CutScene/ClownAtWheel"),
+            Level10CutSceneClown1=lv.path("CutScene/ClownDriving"))]),
+    ]))
+    # The cut scene: the van seen from the street gate; the villain at the cab door, then down by the flat tyre.
+    lv.add(obj("CutScene", active=False, children=[
+        camera("CutCamera", [6.5, 2.6, 19.5], [14, -118, 0], active=True, depth=20),
+        van("CutSceneVan", solid=False),
+        figure("ClownDriving", [VAN[0] + 1.7, 0, VAN[1] + 1.6], (0.45, 0.1, 0.1, 1), yaw=-90),
+        figure("ClownAtWheel", [WHEEL[0] + 0.9, 0, WHEEL[2] - 0.4], (0.45, 0.1, 0.1, 1), active=False, yaw=-90),
+        sound("Engine", "heartbeat", loop=True, active=True),
+    ]))
+    lv.add(obj("ExitPoint", active=False, children=[
+        finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]]),
+        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1] - 0.5], color=(0.4, 1, 0.5, 1), intensity=1.4,
+                    range_=7, active=True),
+        particles("GateGlow", [FINISH_AT[0], 0.2, FINISH_AT[1]], color=(0.3, 0.9, 0.4, 0.5), rate=16),
+    ]))
