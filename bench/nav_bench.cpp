@@ -1,13 +1,18 @@
-// The navigation mesh of a 60 m x 60 m house (outer walls, a grid of 36 rooms joined by doorways,
-// some doors shut, furniture in every room): its build time, and nearest-point and path queries
-// per second through our API next to the same queries made directly on Detour, on the same mesh.
-// Goals: the build under 100 ms; our queries within 1.2x of raw Detour.
+// The navigation mesh of the largest shipped level (the one with the most collider triangles, as the
+// level start leaves it) and of a 60 m x 60 m house (outer walls, a grid of 36 rooms joined by
+// doorways, some doors shut, furniture in every room): their build times, and nearest-point and path
+// queries per second through our API next to the same queries made directly on Detour, on the
+// house's mesh. Goals: a build under 100 ms; our queries within 1.2x of raw Detour.
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "engine/navigation_raw.h"
+#include "engine/navigation_scene.h"
+#include "engine/prefs_store.h"
+#include "engine/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
@@ -90,6 +95,43 @@ const std::vector<Query>& Queries() {
     }();
     return queries;
 }
+
+// The colliders of level `level` once its first frame has run, as the game builds its mesh from.
+NavGeometry ShippedLevel(int level) {
+    Engine e;
+    e.SetContentDir(DH_CONTENT_DIR);
+    e.SetPrefs(MakeMemoryPrefStore());
+    e.prefs().SetInt("level", level);
+    e.prefs().SetInt("levelUnlock", level);
+    RegisterContentScenes(e, (std::filesystem::path(DH_CONTENT_DIR) / "scenes").string());
+    e.LoadAdditive("Persistent");
+    e.StartWith("GamePlay");
+    e.Frame(1.0 / 60.0);
+    return GeometryOf(CollectSources(e));
+}
+
+void BM_BuildLargestShippedLevel(benchmark::State& state) {
+    int largest = 0;
+    NavGeometry geometry;
+    for (int level = 1; level <= 15; ++level) {
+        NavGeometry g = ShippedLevel(level);
+        if (g.triangleCount() > geometry.triangleCount()) {
+            geometry = std::move(g);
+            largest = level;
+        }
+    }
+    int polygons = 0;
+    for (auto _ : state) {
+        NavMesh mesh;
+        if (!mesh.Build(geometry, NavBuildSettings{})) state.SkipWithError("build failed");
+        polygons = mesh.polygonCount();
+        benchmark::DoNotOptimize(polygons);
+    }
+    state.counters["level"] = largest;
+    state.counters["polygons"] = polygons;
+    state.counters["triangles"] = geometry.triangleCount();
+}
+BENCHMARK(BM_BuildLargestShippedLevel)->Unit(benchmark::kMillisecond);
 
 void BM_BuildHouse(benchmark::State& state) {
     const NavGeometry house = House();
