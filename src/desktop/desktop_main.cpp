@@ -127,6 +127,7 @@ int Bench(const Options& given) {
     const int64_t warmUp = std::min<int64_t>(10, frames / 10);
     std::chrono::steady_clock::time_point start;
     std::clock_t cpuStart = 0;
+    double drawn = 0.0, hidden = 0.0, calls = 0.0;
     for (int64_t i = 0; i < frames + warmUp; ++i) {
         if (i == warmUp) {
             window.Finish();
@@ -142,6 +143,11 @@ int Bench(const Options& given) {
         window.Pump();
         engine.Frame(options.fixedDt);
         window.Present();
+        if (i >= warmUp) {
+            drawn += window.stats().drawn;
+            hidden += window.stats().hidden;
+            calls += window.stats().drawCalls;
+        }
     }
     window.Finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -149,14 +155,17 @@ int Bench(const Options& given) {
     // frames per second, less so this.
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const SceneStats& s = window.stats();
-    char line[256];
+    const auto perFrame = [&](double total) {
+        return total / static_cast<double>(std::max<int64_t>(frames, 1));
+    };
+    char line[384];
     std::snprintf(
         line, sizeof line,
         "bench: scene %s, %d shapes, %d lights, 1280x720: %lld frames in %.2f s, %.1f fps (%.2f ms a frame, "
-        "%.1f ms of processor time)",
+        "%.1f ms of processor time; a frame draws %.0f shapes in %.0f calls, %.0f hidden behind others)",
         options.scene->c_str(), s.shapes, s.lights, static_cast<long long>(frames), seconds,
         static_cast<double>(frames) / seconds, 1000.0 * seconds / static_cast<double>(frames),
-        1000.0 * cpu / static_cast<double>(frames));
+        1000.0 * cpu / static_cast<double>(frames), perFrame(drawn), perFrame(calls), perFrame(hidden));
     PerfLine(line);
     window.Detach();
     return 0;
@@ -183,13 +192,27 @@ void ScreenshotCommand(script::Context& ctx, const script::Command& cmd) {
     ctx.Say("screenshot " + path);
 }
 
+// `tap X Y`: a finger's tap on the window at canvas point (X, Y) of the 1280x720 reference.
+void TapCommand(script::Context& ctx, const script::Command& cmd) {
+    GameWindow* window = CurrentWindow();
+    if (!window) throw script::Failure("a window to tap on (run with --window)", "a headless run");
+    const double x = ctx.Number(cmd.args.at(0)), y = ctx.Number(cmd.args.at(1));
+    window->Tap({static_cast<float>(x), static_cast<float>(y)});
+    ctx.Say("tap " + cmd.args[0].text + " " + cmd.args[1].text);
+}
+
+std::string TapSyntax(const std::vector<script::Word>& args) {
+    return args.size() == 2 ? "" : "tap takes X and Y, a point of the 1280x720 canvas";
+}
+
 void AddBenchHouse(Engine& engine, const Options&) {
     if (!engine.HasScene(kBenchHouse)) engine.RegisterScene(kBenchHouse, BuildBenchHouse);
 }
 
 [[maybe_unused]] const bool kRegistered = RegisterDesktopMain(&DesktopGame) &&
                                           RegisterRunSetup(&AddBenchHouse) &&
-                                          script::RegisterScriptCommand("screenshot", &ScreenshotCommand);
+                                          script::RegisterScriptCommand("screenshot", &ScreenshotCommand) &&
+                                          script::RegisterScriptCommand("tap", &TapCommand, &TapSyntax);
 
 }  // namespace
 

@@ -10,15 +10,18 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "desktop/ad_layout.h"
 #include "desktop/scene_renderer.h"
 #include "desktop/sdl_audio.h"
 #include "desktop/ui_renderer.h"
 #include "engine/input_devices.h"
 #include "engine/ui_layout.h"
+#include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 
@@ -112,6 +115,11 @@ struct GameWindow::Impl {
     int shotsTaken = 0;
     bool shotWanted = false;  // F12
     Vec2 pointer{0.0f};
+    // The full-screen ad: shown at the last look, and the pointer (mouse or finger) pressing its
+    // close button, if one is.
+    bool adShown = false;
+    static constexpr int64_t kNoPress = INT64_MIN;
+    int64_t closePress = kNoPress;
     double fps = 0.0;
     uint64_t lastPresent = 0;
 
@@ -131,13 +139,52 @@ struct GameWindow::Impl {
 
     void SetFocus(bool on) {
         focused = on;
-        engine->app().focused = on;
+        // The game's own notice: engine().app().focused, and the networks' app-state notice (a
+        // return may show an app-open ad). Nothing else sends it for the window.
+        ApplyFocus(*engine, on);
         if (audio) audio->SetFocusPaused(!on);
         if (!on) devices->ReleaseAll();
     }
 
+    bool AdCovers() const { return engine->ads().overlay().showing; }
+
+    // A full-screen ad came up: what the player held goes, as on a phone when another screen
+    // covers the game. Scripted runs keep their keys (the script holds them).
+    void FollowAd() {
+        const bool shown = AdCovers();
+        if (shown && !adShown && playerInput) devices->ReleaseAll();
+        if (!shown) closePress = kNoPress;
+        adShown = shown;
+    }
+
+    // A press or release over a full-screen ad: its close button takes it, the game never does.
+    void AdPointer(int64_t id, Vec2 at, bool down) {
+        const bool onClose = Contains(AdCloseButton(), at);
+        if (down) {
+            if (onClose && closePress == kNoPress) closePress = id;
+            return;
+        }
+        if (closePress != id) return;
+        closePress = kNoPress;
+        // Let go over the button it began on, as any button.
+        if (onClose) engine->ads().CloseOverlay();
+    }
+
+    void Tap(Vec2 at) {
+        if (AdCovers()) {
+            AdPointer(kTap, at, true);
+            AdPointer(kTap, at, false);
+            FollowAd();
+            return;
+        }
+        devices->PointerDown(kTap, at);
+        devices->PointerUp(kTap, at);
+    }
+    static constexpr int64_t kTap = INT64_MIN + 1;
+
     void UpdateCursorLock() {
-        const bool want = engine->input().cursorLocked && focused && !touch;
+        // Over a full-screen ad the cursor is free, so the player can reach its close button.
+        const bool want = engine->input().cursorLocked && focused && !touch && !AdCovers();
         if (want == relative) return;
         relative = want;
         SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
@@ -193,12 +240,18 @@ struct GameWindow::Impl {
                     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                     break;
                 }
+                // Under a full-screen ad keys reach nothing; a key let go still goes up.
+                if (down && AdCovers()) break;
                 in.Keyboard(KeyOf(e.key.keysym.scancode), down, (e.key.keysym.mod & KMOD_SHIFT) != 0);
                 break;
             }
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 pointerInside = true;
+                if (AdCovers() && !relative) {
+                    pointer = ToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                    break;
+                }
                 if (relative) {
                     in.MouseLook(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
                 } else {
@@ -212,6 +265,11 @@ struct GameWindow::Impl {
                 const bool down = e.type == SDL_MOUSEBUTTONDOWN;
                 if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
                 const bool right = e.button.button == SDL_BUTTON_RIGHT;
+                if (AdCovers()) {
+                    pointer = ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    if (!right) AdPointer(InputDevices::kMouse, pointer, down);
+                    break;
+                }
                 if (relative) {
                     // With the cursor locked the mouse aims the view: its buttons are keys.
                     in.Keyboard(right ? Key::Mouse1 : Key::Mouse0, down);
@@ -235,6 +293,10 @@ struct GameWindow::Impl {
                 const Vec2 p =
                     ToCanvas(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
                 const auto id = static_cast<int64_t>(e.tfinger.fingerId & 0x7fffffffffffffffLL);
+                if (AdCovers()) {
+                    if (e.type != SDL_FINGERMOTION) AdPointer(id, p, e.type == SDL_FINGERDOWN);
+                    break;
+                }
                 if (e.type == SDL_FINGERDOWN) in.PointerDown(id, p);
                 if (e.type == SDL_FINGERMOTION) in.PointerMove(id, p);
                 if (e.type == SDL_FINGERUP) in.PointerUp(id, p);
@@ -270,6 +332,13 @@ struct GameWindow::Impl {
         ui.Draw(widgets, WindowFit(), *devices, pointerInside && !relative && !touch ? &pointer : nullptr,
                 devices->onScreenControls());
         if (debugLines) DrawStats();
+        {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            const bool hover = pointerInside && !touch && Contains(AdCloseButton(), pointer);
+            ui.DrawAds(engine->ads().banners(), engine->ads().overlay(), WindowFit(),
+                       {static_cast<float>(w), static_cast<float>(h)}, hover, closePress != kNoPress);
+        }
         ImGui::Render();
         glViewport(0, 0, pw, ph);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -288,7 +357,8 @@ struct GameWindow::Impl {
                          ImGuiWindowFlags_NoNav);
         ImGui::Text("%.0f fps  scene %s", fps, engine->activeScene().c_str());
         ImGui::Text("camera %s", cam ? cam->gameObject().Path().c_str() : "none");
-        ImGui::Text("shapes %d (%d in view)  lights %d  draws %d", s.shapes, s.drawn, s.lights, s.drawCalls);
+        ImGui::Text("shapes %d (%d drawn, %d hidden)  lights %d  particles %d  draws %d", s.shapes, s.drawn,
+                    s.hidden, s.lights, s.particles, s.drawCalls);
         ImGui::Text("debug lines %zu  time scale %.2f", engine->debug().lastFrame().size(),
                     engine->time().timeScale);
         ImGui::End();
@@ -375,7 +445,8 @@ void GameWindow::Attach(Engine& engine, bool playerInput) {
     m.devices = std::make_unique<InputDevices>(engine);
     if (m.platform.audio) {
         auto out = std::make_unique<SdlAudioOutput>(m.contentDir + "/audio");
-        out->SetPaused(engine.audio().paused());
+        // Silent while the game's pause or a full-screen ad holds.
+        out->SetPaused(engine.audio().silent());
         m.audio = out.get();
         engine.audio().SetOutput(std::move(out));
     }
@@ -410,6 +481,7 @@ bool GameWindow::Pump() {
             open = false;
     }
     if (!m.engine) return open;
+    m.FollowAd();
     if (m.playerInput) m.UpdateCursorLock();
     return open;
 }
@@ -462,6 +534,10 @@ bool GameWindow::Screenshot(const std::string& path, std::string* error) {
         return false;
     }
     return true;
+}
+
+void GameWindow::Tap(Vec2 canvasPoint) {
+    if (impl_ && impl_->engine) impl_->Tap(canvasPoint);
 }
 
 void GameWindow::Finish() {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/math.h"
+
 namespace dh {
 
 class Engine;
@@ -43,6 +45,10 @@ public:
     void Present();
     // Draws the engine's state again and writes it to `path` as PNG (top row first).
     bool Screenshot(const std::string& path, std::string* error);
+    // A tap at a point of the reference canvas, as a finger makes it (the script command `tap`):
+    // on a full-screen ad it lands on the ad (its close button closes it), otherwise on the
+    // game's widgets as any press does.
+    void Tap(Vec2 canvasPoint);
     // Waits for the GPU to finish (for honest frame timings).
     void Finish();
 

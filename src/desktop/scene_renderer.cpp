@@ -1,11 +1,18 @@
-// The 3D pass: instanced primitives, per-object light lists, exponential fog, debug lines.
+// The 3D pass: batched primitives, per-object light lists, exponential fog, particles, debug
+// lines.
 //
-// One mesh per shape kind lives in a shared vertex buffer; each frame the active shapes become
-// instances (position, rotation, size, colour, glow and the four lights that matter most to that
-// object), culled against the view and the fog and drawn with one call per kind, near to far.
-// See-through shapes follow, far to near. Lighting is per pixel in linear space, with the scene's colours
-// read as sRGB of gamma 2 (squares and square roots: close to the real curve, and cheap on a software
-// renderer).
+// Each frame the active shapes are culled against the view, the fog and the big boxes in front
+// of them (occlusion.h); the rest get a mesh (round kinds and planes in levels of detail by their
+// size on screen and distance), their material and the four lights that matter most to them,
+// and are placed in the world into one vertex list: the opaque ones drawn in one call near to far,
+// the see-through ones in another, far to near, then the particles. Lighting is in linear space,
+// with the scene's colours read as sRGB of gamma 2 (squares and square roots: close to the real
+// curve, and cheap on a software renderer).
+//
+// On a software renderer the frame's time goes in two halves of about the same size: the
+// vertices and triangles (one thread) and the pixels (all threads). So what is hidden is not
+// sent at all, a small sphere far away is drawn with few triangles, and a pixel does only what
+// must be done per pixel (two lights and the gamma); the rest is reckoned at the corners.
 
 #include "desktop/scene_renderer.h"
 
@@ -18,7 +25,9 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <vector>
 
+#include "desktop/occlusion.h"
 #include "platform/engine.h"
+#include "platform/particles.h"
 #include "platform/render.h"
 
 namespace dh {
@@ -30,60 +39,126 @@ constexpr int kMaxLights = 32;  // point and spot lights in one frame
 // farther) at the corners, where a software renderer spends far less.
 constexpr int kLightsPerObject = 4;
 constexpr float kPi = 3.14159265358979f;
+constexpr std::size_t kMaxParticlesDrawn = 32768;
+
+// The meshes, one after another in one buffer. Round kinds come in three levels of detail, picked
+// by the shape's size on screen (its bounding sphere's radius in pixels).
+enum MeshId : std::size_t {
+    kBoxMesh,
+    kSphereNear,
+    kSphereMid,
+    kSphereFar,
+    kCapsuleNear,
+    kCapsuleMid,
+    kCapsuleFar,
+    kCylinderNear,
+    kCylinderFar,
+    kPlane16,  // cells a side
+    kPlane8,
+    kPlane4,
+    kPlane2,
+    kMeshCount
+};
+constexpr float kNearPixels = 40.0f;  // above this radius on screen, the finest mesh
+constexpr float kMidPixels = 12.0f;   // above this, the middle one; below, the coarsest
+// Boxes bigger than this on screen (bounding sphere's radius, pixels) hide what is behind them.
+constexpr float kOccluderPixels = 16.0f;
+constexpr float kPlanesLast = 1e9f;  // added to a plane's place in the near-to-far order
+
+// A plane's grid: cells no larger than a third of the way to the eye (fog and light change
+// slowly far off), nor than a metre.
+MeshId PlaneFor(Vec3 size, float metresAway) {
+    const float cell = std::max(1.0f, 0.35f * metresAway);
+    const float cells = std::max(std::abs(size.x), std::abs(size.z)) / cell;
+    return cells > 8.0f ? kPlane16 : cells > 4.0f ? kPlane8 : cells > 2.0f ? kPlane4 : kPlane2;
+}
+
+MeshId MeshFor(ShapeKind kind, float pixels) {
+    const int level = pixels > kNearPixels ? 0 : pixels > kMidPixels ? 1 : 2;
+    switch (kind) {
+        case ShapeKind::Box:
+            return kBoxMesh;
+        case ShapeKind::Sphere:
+            return static_cast<MeshId>(kSphereNear + level);
+        case ShapeKind::Capsule:
+            return static_cast<MeshId>(kCapsuleNear + level);
+        case ShapeKind::Cylinder:
+            return level < 2 ? kCylinderNear : kCylinderFar;
+        case ShapeKind::Plane:
+            return kPlane16;
+    }
+    return kBoxMesh;
+}
 
 const char* const kShapeVertex = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in float a_side;
-layout(location = 3) in vec4 i_posShift;
-layout(location = 4) in vec4 i_rot;
-layout(location = 5) in vec4 i_scaleGlow;
-layout(location = 6) in vec4 i_color;
-layout(location = 7) in vec4 i_lights;
+// Every shape's vertices, already placed in the world on the processor (see Batch).
+layout(location = 0) in vec3 a_world;
+layout(location = 1) in vec3 a_normal;  // not normalised
+layout(location = 2) in vec4 a_color;   // linear
+layout(location = 3) in float a_glow;
+layout(location = 4) in uvec4 a_lights;  // light index + 1, 0 for none
 uniform mat4 u_viewProj;
 uniform vec3 u_camPos;
 uniform vec3 u_ambient;  // linear
 uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
+uniform vec3 u_fogColor;  // linear
 uniform float u_fogDensity;
 uniform vec4 u_lightPos[32];
 uniform vec4 u_lightColor[32];
 uniform vec4 u_lightDir[32];
 out vec3 v_world;
 out vec3 v_normal;
-out vec4 v_color;
-out vec3 v_flatLight;  // ambient, sun and the object's lesser lights, reckoned at the corners
-out float v_glow;
-out float v_fog;       // share of the surface's own colour that the fog lets through
-flat out ivec4 v_lights;
-vec3 rotate(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }
-vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n, vec3 world) {
+// The surface's colour with everything but the per-pixel lights (ambient, sun, the object's
+// lesser lights reckoned at the corners, its glow, the fog), and what the per-pixel lights'
+// colour is multiplied by before it adds to that (alpha in a). The pixel only adds.
+out vec3 v_base;
+out vec4 v_gain;
+// The object's strongest light, handed over whole: the pixel reads no light table.
+flat out vec4 v_lightPos;
+flat out vec4 v_lightColor;
+flat out vec4 v_lightDir;
+// `invN` is 1/|n|. Written without branches: a software renderer runs both sides of one anyway.
+// A point light has a direction of zero and a cone whose edge (-2) no angle reaches, so its cone
+// factor is 1.
+vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n, float invN, vec3 world) {
     vec3 L = pos.xyz - world;
-    float d2 = dot(L, L);
+    float d2 = max(dot(L, L), 1e-8);
+    float inv = inversesqrt(d2);
     float x2 = d2 * pos.w;
-    if (x2 >= 1.0) return vec3(0.0);
-    L *= inversesqrt(max(d2, 1e-8));
-    float a = 1.0 - x2;
+    float a = max(1.0 - x2, 0.0);
     float att = a * a / (1.0 + 8.0 * x2);
-    float cone = color.w > -1.5 ? clamp((dot(-L, dir.xyz) - color.w) * dir.w, 0.0, 1.0) : 1.0;
-    return color.rgb * (max(dot(n, L), 0.0) * att * cone);
+    float cone = clamp((-dot(L, dir.xyz) * inv - color.w) * dir.w, 0.0, 1.0);
+    return color.rgb * (max(dot(n, L), 0.0) * (inv * invN * att * cone));
 }
 void main() {
-    vec3 local = a_pos * i_scaleGlow.xyz + vec3(0.0, a_side * i_posShift.w, 0.0);
-    v_world = i_posShift.xyz + rotate(i_rot, local);
-    v_normal = rotate(i_rot, a_normal / i_scaleGlow.xyz);
-    v_color = vec4(i_color.rgb * i_color.rgb, i_color.a);  // sRGB to linear, near enough
-    v_glow = i_scaleGlow.w;
-    v_lights = ivec4(i_lights + 0.5) - 1;
+    v_world = a_world;
+    v_normal = a_normal;
+    ivec4 lights = ivec4(a_lights) - 1;
     vec3 n = normalize(v_normal);
-    v_flatLight = u_ambient + u_sunColor * max(dot(n, -u_sunDir), 0.0);
+    float invN = 1.0;
+    vec3 flatLight = u_ambient + u_sunColor * max(dot(n, -u_sunDir), 0.0);
     for (int k = 1; k < 4; ++k) {
-        int i = v_lights[k];
+        int i = lights[k];
         if (i < 0) break;
-        v_flatLight += shine(u_lightPos[i], u_lightColor[i], u_lightDir[i], n, v_world);
+        flatLight += shine(u_lightPos[i], u_lightColor[i], u_lightDir[i], n, invN, v_world);
     }
+    int strongest = lights.x;
+    if (strongest >= 0) {
+        v_lightPos = u_lightPos[strongest];
+        v_lightColor = u_lightColor[strongest];
+        v_lightDir = u_lightDir[strongest];
+    } else {
+        v_lightPos = vec4(0.0);
+        v_lightColor = vec4(0.0);
+        v_lightDir = vec4(0.0);
+    }
+    float glow = clamp(a_glow, 0.0, 1.0);
     float fd = u_fogDensity * length(v_world - u_camPos);
-    v_fog = mix(exp(-fd * fd), 1.0, clamp(v_glow, 0.0, 1.0) * 0.7);
+    float fog = mix(exp(-fd * fd), 1.0, glow * 0.7);  // share of the surface the fog lets through
+    vec3 base = a_color.rgb;
+    v_base = mix(u_fogColor, mix(base * flatLight, base, glow), fog);
+    v_gain = vec4(base * ((1.0 - glow) * fog), a_color.a);
     gl_Position = u_viewProj * vec4(v_world, 1.0);
 }
 )";
@@ -91,42 +166,65 @@ void main() {
 const char* const kShapeFragment = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_normal;
-in vec4 v_color;
-in vec3 v_flatLight;
-in float v_glow;
-in float v_fog;
-flat in ivec4 v_lights;
-uniform vec3 u_fogColor;  // linear
+in vec3 v_base;
+in vec4 v_gain;
+flat in vec4 v_lightPos;
+flat in vec4 v_lightColor;
+flat in vec4 v_lightDir;
 // A light is three vectors: xyz position and 1/range^2; rgb colour times intensity and the cosine
 // of the cone's edge (-2 for a point light); xyz direction and 1/(cosine of the full-strength
-// cone - cosine of the edge). The torch the camera carries lights every pixel; the others light
-// the objects whose lists name them.
+// cone - cosine of the edge) (zero and 1 for a point light). The torch the camera carries lights every pixel, and so does the
+// strongest of the object's own lights.
 uniform vec4 u_torch[3];
-uniform vec4 u_lightPos[32];
-uniform vec4 u_lightColor[32];
-uniform vec4 u_lightDir[32];
 out vec4 o_color;
-vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n, vec3 world) {
+// `invN` is 1/|n|. Written without branches: a software renderer runs both sides of one anyway.
+// A point light has a direction of zero and a cone whose edge (-2) no angle reaches, so its cone
+// factor is 1.
+vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n, float invN, vec3 world) {
     vec3 L = pos.xyz - world;
-    float d2 = dot(L, L);
+    float d2 = max(dot(L, L), 1e-8);
+    float inv = inversesqrt(d2);
     float x2 = d2 * pos.w;
-    if (x2 >= 1.0) return vec3(0.0);
-    L *= inversesqrt(max(d2, 1e-8));
-    float a = 1.0 - x2;
+    float a = max(1.0 - x2, 0.0);
     float att = a * a / (1.0 + 8.0 * x2);
-    float cone = color.w > -1.5 ? clamp((dot(-L, dir.xyz) - color.w) * dir.w, 0.0, 1.0) : 1.0;
-    return color.rgb * (max(dot(n, L), 0.0) * att * cone);
+    float cone = clamp((-dot(L, dir.xyz) * inv - color.w) * dir.w, 0.0, 1.0);
+    return color.rgb * (max(dot(n, L), 0.0) * (inv * invN * att * cone));
 }
 void main() {
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 base = v_color.rgb;
-    vec3 light = v_flatLight + shine(u_torch[0], u_torch[1], u_torch[2], n, v_world);
-    int i = v_lights.x;
-    if (i >= 0) light += shine(u_lightPos[i], u_lightColor[i], u_lightDir[i], n, v_world);
-    vec3 col = mix(base * light, base, clamp(v_glow, 0.0, 1.0));
-    col = mix(u_fogColor, col, clamp(v_fog, 0.0, 1.0));
-    o_color = vec4(sqrt(max(col, vec3(0.0))), v_color.a);  // back to sRGB with the same gamma of 2
+    vec3 n = gl_FrontFacing ? v_normal : -v_normal;
+    float invN = inversesqrt(max(dot(n, n), 1e-12));
+    vec3 light = shine(u_torch[0], u_torch[1], u_torch[2], n, invN, v_world) +
+                 shine(v_lightPos, v_lightColor, v_lightDir, n, invN, v_world);
+    vec3 col = v_base + v_gain.rgb * light;
+    o_color = vec4(sqrt(max(col, vec3(0.0))), v_gain.a);  // back to sRGB with the same gamma of 2
+}
+)";
+
+// Particles: camera-facing squares with a soft round spot, their colour fogged on the CPU.
+const char* const kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec4 i_posSize;  // xyz, metres across
+layout(location = 1) in vec4 i_color;
+uniform mat4 u_viewProj;
+uniform vec3 u_right;
+uniform vec3 u_up;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    vec2 c = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
+    v_uv = c;
+    v_color = i_color;
+    vec3 p = i_posSize.xyz + (u_right * c.x + u_up * c.y) * (0.5 * i_posSize.w);
+    gl_Position = u_viewProj * vec4(p, 1.0);
+}
+)";
+
+const char* const kParticleFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+    float a = clamp(1.0 - dot(v_uv, v_uv), 0.0, 1.0);
+    o_color = vec4(v_color.rgb, v_color.a * a * a);
 }
 )";
 
@@ -252,14 +350,16 @@ Mesh CylinderMesh(int segments) {
     return m;
 }
 
-// A grid rather than two triangles: fog is reckoned at the corners, and a floor can be large.
-Mesh PlaneMesh() {
+// A grid rather than two triangles: fog and the lesser lights are reckoned at the corners, and a
+// floor can be large.
+Mesh PlaneMesh(int cells) {
     Mesh m;
-    constexpr int kCells = 16;
+    const auto kCells = static_cast<uint32_t>(cells);
+    const auto span = static_cast<float>(cells);
     const Vec3 n{0, 1, 0};
-    for (int z = 0; z <= kCells; ++z)
-        for (int x = 0; x <= kCells; ++x)
-            m.Add({static_cast<float>(x) / kCells - 0.5f, 0, static_cast<float>(z) / kCells - 0.5f}, n);
+    for (uint32_t z = 0; z <= kCells; ++z)
+        for (uint32_t x = 0; x <= kCells; ++x)
+            m.Add({static_cast<float>(x) / span - 0.5f, 0, static_cast<float>(z) / span - 0.5f}, n);
     for (uint32_t z = 0; z < kCells; ++z)
         for (uint32_t x = 0; x < kCells; ++x) {
             const uint32_t a = z * (kCells + 1) + x, b = a + 1, c = a + kCells + 1, d = c + 1;
@@ -311,12 +411,34 @@ GLuint Link(const char* vs, const char* fs, std::string* error) {
     return p;
 }
 
+// A shape as it is drawn this frame: which mesh, where, and its material and lights.
 struct Instance {
-    float posShift[4];
-    float rot[4];
-    float scaleGlow[4];
+    MeshId mesh;
+    Vec3 centre;
+    Quat rotation;
+    Vec3 scale;
+    float shift;  // capsules: how far each cap moves from the centre
+    Vec4 color;   // linear
+    float glow;
+    std::array<uint8_t, 4> lights;  // light index + 1, 0 for none; the strongest first
+};
+
+// One vertex of the frame's batch. The shapes are placed in the world here and go to the GPU as
+// one vertex list, so the opaque ones of every kind are drawn near to far in one call (on the
+// software renderer this measured as fast as an instanced call per mesh, and the order across
+// kinds spares pixels).
+struct BatchVertex {
+    float world[3];
+    float normal[3];
     float color[4];
-    float lights[4];  // light index + 1, 0 for none
+    float glow;
+    uint8_t lights[4];
+};
+static_assert(sizeof(BatchVertex) == 48);
+
+struct ParticleInstance {
+    float posSize[4];
+    float color[4];
 };
 
 struct ShapeItem {
@@ -359,38 +481,47 @@ bool SphereVisible(const std::array<Plane4, 6>& planes, Vec3 c, float r) {
 }  // namespace
 
 struct SceneRenderer::Impl {
-    GLuint shapeProgram = 0, lineProgram = 0;
-    GLuint meshVao = 0, meshVbo = 0, meshIbo = 0, instanceVbo = 0;
+    GLuint shapeProgram = 0, lineProgram = 0, particleProgram = 0;
+    GLuint batchVao = 0, batchVbo = 0, batchIbo = 0;
     GLuint lineVao = 0, lineVbo = 0;
-    struct Range {
-        GLsizei count;
-        GLsizeiptr firstIndex;
-        GLint baseVertex;
-    };
-    std::array<Range, 5> ranges{};
-    std::size_t instanceCapacity = 0;
+    GLuint particleVao = 0, particleVbo = 0;
+    std::array<Mesh, kMeshCount> meshes;
+    std::size_t vertexCapacity = 0, indexCapacity = 0, particleCapacity = 0;
     struct Locations {
         GLint viewProj, camPos, ambient, fogColor, fogDensity, sunDir, sunColor, torch, lightPos, lightColor,
             lightDir;
     } loc{};
     GLint lineViewProj = -1;
+    GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
+
+    OcclusionBuffer occlusion;
 
     // Per-frame scratch, kept to spare allocations.
     std::vector<ShapeItem> shapes;
+    struct Candidate {
+        const ShapeItem* item;
+        float distance;
+        float pixels;  // bounding sphere's radius on screen
+    };
+    std::vector<Candidate> candidates;
     std::vector<LightItem> lights;
+    std::vector<const ParticleEffect*> effects;
     std::vector<const LightItem*> local;
-    std::array<std::vector<std::pair<float, Instance>>, 5> opaque;
-    std::vector<std::pair<float, std::pair<int, Instance>>> seeThrough;
-    std::vector<Instance> all;  // what goes to the instance buffer
+    std::vector<std::pair<float, Instance>> opaque, seeThrough;
+    std::vector<BatchVertex> batch;
+    std::vector<uint32_t> batchIndices;
+    std::vector<std::pair<float, ParticleInstance>> blended;
+    std::vector<ParticleInstance> particleData;  // blended far to near, then the additive ones
     std::vector<float> lineData;
 
     ~Impl() {
         glDeleteProgram(shapeProgram);
         glDeleteProgram(lineProgram);
-        const GLuint buffers[] = {meshVbo, meshIbo, instanceVbo, lineVbo};
+        glDeleteProgram(particleProgram);
+        const GLuint buffers[] = {batchVbo, batchIbo, lineVbo, particleVbo};
         glDeleteBuffers(4, buffers);
-        const GLuint vaos[] = {meshVao, lineVao};
-        glDeleteVertexArrays(2, vaos);
+        const GLuint vaos[] = {batchVao, lineVao, particleVao};
+        glDeleteVertexArrays(3, vaos);
     }
 
     void Gather(const GameObject& o, Vec3 parentPos, Quat parentRot, bool root) {
@@ -407,19 +538,91 @@ struct SceneRenderer::Impl {
                 shapes.push_back({s, pos + rot * s->offset, rot, 0.5f * glm::length(s->size)});
             } else if (info == &ClassOf<Light>()) {
                 lights.push_back({static_cast<const Light*>(c.get()), pos, rot * kForward});
+            } else if (info == &ClassOf<ParticleEffect>()) {
+                const auto* e = static_cast<const ParticleEffect*>(c.get());
+                if (!e->particles().empty()) effects.push_back(e);
             }
         }
         for (const auto& child : o.children()) Gather(*child, pos, rot, false);
     }
 
-    void BindInstances(std::size_t offsetInstances) {
-        const auto stride = static_cast<GLsizei>(sizeof(Instance));
-        for (GLuint a = 0; a < 5; ++a) {
-            const auto offset =
-                static_cast<uintptr_t>(offsetInstances * sizeof(Instance) + a * 4 * sizeof(float));
-            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(offset));
+    // Appends the shape's mesh, placed in the world, to the batch.
+    void Batch(const Instance& in) {
+        const Mesh& mesh = meshes[in.mesh];
+        const auto base = static_cast<uint32_t>(batch.size());
+        const glm::mat3 turn = glm::mat3_cast(in.rotation);
+        const Vec3 inverseScale = 1.0f / in.scale;
+        BatchVertex out{};
+        for (int c = 0; c < 4; ++c) out.color[c] = in.color[c];
+        out.glow = in.glow;
+        for (int k = 0; k < 4; ++k) out.lights[k] = in.lights[static_cast<std::size_t>(k)];
+        for (const Vertex& v : mesh.vertices) {
+            const Vec3 local{v.p[0] * in.scale.x, v.p[1] * in.scale.y + v.side * in.shift,
+                             v.p[2] * in.scale.z};
+            const Vec3 world = in.centre + turn * local;
+            const Vec3 normal = turn * (Vec3{v.n[0], v.n[1], v.n[2]} * inverseScale);
+            out.world[0] = world.x, out.world[1] = world.y, out.world[2] = world.z;
+            out.normal[0] = normal.x, out.normal[1] = normal.y, out.normal[2] = normal.z;
+            batch.push_back(out);
         }
+        for (const uint32_t i : mesh.indices) batchIndices.push_back(base + i);
+    }
+
+    void BindParticles(std::size_t offsetInstances) {
+        const auto stride = static_cast<GLsizei>(sizeof(ParticleInstance));
+        for (GLuint a = 0; a < 2; ++a) {
+            const auto offset =
+                static_cast<uintptr_t>(offsetInstances * sizeof(ParticleInstance) + a * 4 * sizeof(float));
+            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+        }
+    }
+
+    // The particles in view, as instances: blended ones far to near, then the additive ones (whose
+    // order does not matter). Returns how many of them are blended.
+    std::size_t CollectParticles(const std::array<Plane4, 6>& planes, Vec3 eye, const Atmosphere& air) {
+        blended.clear();
+        particleData.clear();
+        const float density = std::max(air.fogDensity, 0.0f);
+        std::size_t budget = kMaxParticlesDrawn;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const ParticleEffect* e : effects) {
+                if (e->additive != (pass == 1)) continue;
+                const float life = std::max(e->lifetime, 1e-4f);
+                for (const ParticleEffect::Particle& p : e->particles()) {
+                    if (budget == 0) break;
+                    const float t = std::clamp(p.age / life, 0.0f, 1.0f);
+                    const float size = std::max(e->size, 0.0f) * (0.7f + 0.6f * t);
+                    if (!SphereVisible(planes, p.position, size * 0.71f)) continue;
+                    const float d = glm::length(p.position - eye);
+                    const float fd = density * d;
+                    const float fog = std::exp(-fd * fd);
+                    // In quickly, out slowly.
+                    float alpha = e->color.a * std::min(1.0f, 10.0f * t) * (1.0f - t);
+                    ParticleInstance in{};
+                    in.posSize[0] = p.position.x, in.posSize[1] = p.position.y, in.posSize[2] = p.position.z,
+                    in.posSize[3] = size;
+                    Vec3 rgb = Vec3(e->color);
+                    if (e->additive)
+                        alpha *= fog;  // light that the fog swallows
+                    else
+                        rgb = glm::mix(Vec3(air.fogColor), rgb, fog);
+                    in.color[0] = rgb.r, in.color[1] = rgb.g, in.color[2] = rgb.b, in.color[3] = alpha;
+                    if (alpha <= 1.0f / 512.0f) continue;
+                    --budget;
+                    if (pass == 0)
+                        blended.push_back({d, in});
+                    else
+                        particleData.push_back(in);
+                }
+            }
+        std::stable_sort(blended.begin(), blended.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        const std::size_t additive = particleData.size();
+        particleData.resize(blended.size() + additive);
+        std::move_backward(particleData.begin(), particleData.begin() + static_cast<std::ptrdiff_t>(additive),
+                           particleData.end());
+        for (std::size_t i = 0; i < blended.size(); ++i) particleData[i] = blended[i].second;
+        return blended.size();
     }
 };
 
@@ -429,8 +632,11 @@ SceneRenderer::~SceneRenderer() = default;
 bool SceneRenderer::Init(std::string* error) {
     auto impl = std::make_unique<Impl>();
     impl->shapeProgram = Link(kShapeVertex, kShapeFragment, error);
+    if (!impl->shapeProgram) return false;
     impl->lineProgram = Link(kLineVertex, kLineFragment, error);
-    if (!impl->shapeProgram || !impl->lineProgram) return false;
+    if (!impl->lineProgram) return false;
+    impl->particleProgram = Link(kParticleVertex, kParticleFragment, error);
+    if (!impl->particleProgram) return false;
     const GLuint p = impl->shapeProgram;
     impl->loc = {glGetUniformLocation(p, "u_viewProj"),   glGetUniformLocation(p, "u_camPos"),
                  glGetUniformLocation(p, "u_ambient"),    glGetUniformLocation(p, "u_fogColor"),
@@ -439,46 +645,49 @@ bool SceneRenderer::Init(std::string* error) {
                  glGetUniformLocation(p, "u_lightPos"),   glGetUniformLocation(p, "u_lightColor"),
                  glGetUniformLocation(p, "u_lightDir")};
     impl->lineViewProj = glGetUniformLocation(impl->lineProgram, "u_viewProj");
+    impl->particleViewProj = glGetUniformLocation(impl->particleProgram, "u_viewProj");
+    impl->particleRight = glGetUniformLocation(impl->particleProgram, "u_right");
+    impl->particleUp = glGetUniformLocation(impl->particleProgram, "u_up");
 
-    // The five kinds in ShapeKind order, one after another in one buffer.
-    std::array<Mesh, 5> meshes{BoxMesh(), RoundMesh(16, 10, false), RoundMesh(16, 10, true), CylinderMesh(16),
-                               PlaneMesh()};
-    std::vector<Vertex> vertices;
-    std::vector<uint32_t> indices;
-    for (std::size_t k = 0; k < meshes.size(); ++k) {
-        meshes[k].FixWinding();
-        impl->ranges[k] = {static_cast<GLsizei>(meshes[k].indices.size()),
-                           static_cast<GLsizeiptr>(indices.size()), static_cast<GLint>(vertices.size())};
-        vertices.insert(vertices.end(), meshes[k].vertices.begin(), meshes[k].vertices.end());
-        indices.insert(indices.end(), meshes[k].indices.begin(), meshes[k].indices.end());
-    }
-    glGenVertexArrays(1, &impl->meshVao);
-    glBindVertexArray(impl->meshVao);
-    glGenBuffers(1, &impl->meshVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, impl->meshVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
-                 GL_STATIC_DRAW);
-    glGenBuffers(1, &impl->meshIbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl->meshIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                 indices.data(), GL_STATIC_DRAW);
-    const auto vstride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vstride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, p)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vstride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, n)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, vstride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, side)));
-    glGenBuffers(1, &impl->instanceVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, impl->instanceVbo);
-    for (GLuint a = 3; a < 8; ++a) {
+    // In MeshId order.
+    impl->meshes = {BoxMesh(),
+                    RoundMesh(16, 10, false),
+                    RoundMesh(11, 7, false),
+                    RoundMesh(7, 5, false),
+                    RoundMesh(16, 10, true),
+                    RoundMesh(11, 7, true),
+                    RoundMesh(7, 5, true),
+                    CylinderMesh(16),
+                    CylinderMesh(8),
+                    PlaneMesh(16),
+                    PlaneMesh(8),
+                    PlaneMesh(4),
+                    PlaneMesh(2)};
+    for (Mesh& mesh : impl->meshes) mesh.FixWinding();
+    glGenVertexArrays(1, &impl->batchVao);
+    glBindVertexArray(impl->batchVao);
+    glGenBuffers(1, &impl->batchVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, impl->batchVbo);
+    glGenBuffers(1, &impl->batchIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl->batchIbo);
+    const auto vstride = static_cast<GLsizei>(sizeof(BatchVertex));
+    const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
+    for (GLuint a = 0; a < 5; ++a) glEnableVertexAttribArray(a);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, world)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, normal)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, color)));
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, glow)));
+    glVertexAttribIPointer(4, 4, GL_UNSIGNED_BYTE, vstride, at(offsetof(BatchVertex, lights)));
+
+    glGenVertexArrays(1, &impl->particleVao);
+    glBindVertexArray(impl->particleVao);
+    glGenBuffers(1, &impl->particleVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, impl->particleVbo);
+    for (GLuint a = 0; a < 2; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
-    impl->BindInstances(0);
+    impl->BindParticles(0);
 
     glGenVertexArrays(1, &impl->lineVao);
     glBindVertexArray(impl->lineVao);
@@ -529,6 +738,7 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
 
     m.shapes.clear();
     m.lights.clear();
+    m.effects.clear();
     for (const GameObject* root : engine.Roots()) m.Gather(*root, Vec3{0.0f}, Quat{1, 0, 0, 0}, true);
     stats_.shapes = static_cast<int>(m.shapes.size());
 
@@ -573,38 +783,68 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
         pos[3] = 1.0f / (l.range * l.range);
         color[0] = c.r, color[1] = c.g, color[2] = c.b;
         color[3] = l.type == LightType::Spot ? edge : -2.0f;
-        dir[0] = item.direction.x, dir[1] = item.direction.y, dir[2] = item.direction.z;
-        dir[3] = 1.0f / std::max(full - edge, 1e-4f);
+        if (l.type == LightType::Spot) {
+            dir[0] = item.direction.x, dir[1] = item.direction.y, dir[2] = item.direction.z;
+            dir[3] = 1.0f / std::max(full - edge, 1e-4f);
+        } else {
+            dir[0] = dir[1] = dir[2] = 0.0f, dir[3] = 1.0f;
+        }
     };
     for (std::size_t i = 0; i < local.size(); ++i)
         pack(*local[i], &lightPos[i * 4], &lightColor[i * 4], &lightDir[i * 4]);
     if (torch) pack(*torch, &torchData[0], &torchData[4], &torchData[8]);
 
-    for (auto& list : m.opaque) list.clear();
+    m.opaque.clear();
     m.seeThrough.clear();
     // Past this distance the fog hides a surface completely (under half a step of 8-bit colour).
     const float fogged = air.fogDensity > 0.0f ? std::sqrt(std::log(512.0f)) / air.fogDensity : 1e30f;
+    // Pixels on screen per metre across, one metre in front of the eye.
+    const float pixelsPerMetre =
+        0.5f * static_cast<float>(height) / std::tan(glm::radians(std::clamp(cam->fov, 1.0f, 170.0f)) * 0.5f);
+    // What the view and the fog leave; the big opaque boxes among it go into the occlusion picture.
+    m.candidates.clear();
+    m.occlusion.Begin(eye, camRot, cam->fov, static_cast<float>(width) / static_cast<float>(height),
+                      nearClip);
     for (const ShapeItem& s : m.shapes) {
         if (!SphereVisible(planes, s.centre, s.radius)) continue;
-        if (s.shape->emissive <= 0.0f && glm::length(s.centre - eye) - s.radius > fogged) continue;
+        const float distance = glm::length(s.centre - eye);
+        if (s.shape->emissive <= 0.0f && distance - s.radius > fogged) continue;
+        const float pixels = s.radius * pixelsPerMetre / std::max(distance, nearClip);
+        m.candidates.push_back({&s, distance, pixels});
+        if (s.shape->kind == ShapeKind::Box && s.shape->color.a >= 0.999f && pixels > kOccluderPixels)
+            m.occlusion.AddBox(s.centre, s.rotation, s.shape->size);
+    }
+    for (const Impl::Candidate& c : m.candidates) {
+        const ShapeItem& s = *c.item;
+        const float distance = c.distance;
+        if (m.occlusion.Hidden(s.centre, s.radius)) {
+            ++stats_.hidden;
+            continue;
+        }
         ++stats_.drawn;
         const Shape& sh = *s.shape;
         Instance in{};
-        Vec3 scale = glm::max(glm::abs(sh.size), Vec3{1e-4f});
-        float shift = 0.0f;
-        if (sh.kind == ShapeKind::Capsule) {
-            shift = std::max(0.0f, (scale.y - scale.x) * 0.5f);
-            scale.y = scale.x;
-        } else if (sh.kind == ShapeKind::Plane) {
-            scale.y = 1.0f;
+        in.mesh = MeshFor(sh.kind, c.pixels);
+        if (sh.kind == ShapeKind::Plane) {
+            // The nearest point of the rectangle, in its own axes.
+            const Vec3 local = glm::inverse(s.rotation) * (eye - s.centre);
+            const Vec3 half = glm::abs(sh.size) * 0.5f;
+            const Vec3 nearest{std::clamp(local.x, -half.x, half.x), 0.0f,
+                               std::clamp(local.z, -half.z, half.z)};
+            in.mesh = PlaneFor(sh.size, glm::length(local - nearest));
         }
-        in.posShift[0] = s.centre.x, in.posShift[1] = s.centre.y, in.posShift[2] = s.centre.z,
-        in.posShift[3] = shift;
-        in.rot[0] = s.rotation.x, in.rot[1] = s.rotation.y, in.rot[2] = s.rotation.z,
-        in.rot[3] = s.rotation.w;
-        in.scaleGlow[0] = scale.x, in.scaleGlow[1] = scale.y, in.scaleGlow[2] = scale.z,
-        in.scaleGlow[3] = sh.emissive;
-        for (int c = 0; c < 4; ++c) in.color[c] = sh.color[c];
+        in.centre = s.centre;
+        in.rotation = s.rotation;
+        in.scale = glm::max(glm::abs(sh.size), Vec3{1e-4f});
+        in.shift = 0.0f;
+        if (sh.kind == ShapeKind::Capsule) {
+            in.shift = std::max(0.0f, (in.scale.y - in.scale.x) * 0.5f);
+            in.scale.y = in.scale.x;
+        } else if (sh.kind == ShapeKind::Plane) {
+            in.scale.y = 1.0f;
+        }
+        in.color = {Vec3(sh.color) * Vec3(sh.color), sh.color.a};  // sRGB to linear, near enough
+        in.glow = sh.emissive;
         // The object's own light list: the lights that reach it, strongest first.
         std::array<std::pair<float, int>, kLightsPerObject> best{};
         best.fill({0.0f, -1});
@@ -622,30 +862,27 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
             for (std::size_t k = best.size() - 1; k > 0 && best[k].first > best[k - 1].first; --k)
                 std::swap(best[k], best[k - 1]);
         }
-        for (int k = 0; k < kLightsPerObject; ++k)
-            in.lights[k] = static_cast<float>(best[static_cast<std::size_t>(k)].second + 1);
-        const auto kind = static_cast<int>(sh.kind);
+        for (std::size_t k = 0; k < kLightsPerObject; ++k)
+            in.lights[k] = static_cast<uint8_t>(best[k].second + 1);
         if (sh.color.a < 0.999f)
-            m.seeThrough.push_back({glm::length(s.centre - eye), {kind, in}});
+            m.seeThrough.push_back({distance, in});
+        else if (sh.kind == ShapeKind::Plane)
+            m.opaque.push_back({kPlanesLast + distance, in});
         else
-            m.opaque[static_cast<std::size_t>(kind)].push_back({glm::length(s.centre - eye) - s.radius, in});
+            m.opaque.push_back({distance - s.radius, in});
     }
+    // Opaque near to far: what is hidden behind a near wall fails the depth test before it is
+    // shaded. Planes (floors, ceilings, the ground) come after everything else, which mostly
+    // stands in front of them. See-through far to near.
+    std::stable_sort(m.opaque.begin(), m.opaque.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::stable_sort(m.seeThrough.begin(), m.seeThrough.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-
-    // Upload every instance once: opaque kinds in order, then the see-through ones.
-    std::vector<Instance>& all = m.all;
-    all.clear();
-    std::array<std::size_t, 5> firstOf{};
-    for (std::size_t k = 0; k < 5; ++k) {
-        // Near to far: what is hidden behind a near wall fails the depth test before it is shaded.
-        std::sort(m.opaque[k].begin(), m.opaque[k].end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        firstOf[k] = all.size();
-        for (const auto& e : m.opaque[k]) all.push_back(e.second);
-    }
-    const std::size_t firstSeeThrough = all.size();
-    for (const auto& e : m.seeThrough) all.push_back(e.second.second);
+    m.batch.clear();
+    m.batchIndices.clear();
+    for (const auto& e : m.opaque) m.Batch(e.second);
+    const std::size_t opaqueIndices = m.batchIndices.size();
+    for (const auto& e : m.seeThrough) m.Batch(e.second);
 
     glUseProgram(m.shapeProgram);
     glUniformMatrix4fv(m.loc.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -663,16 +900,25 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
     glUniform4fv(m.loc.lightColor, kMaxLights, lightColor.data());
     glUniform4fv(m.loc.lightDir, kMaxLights, lightDir.data());
 
-    glBindVertexArray(m.meshVao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-    if (all.size() > m.instanceCapacity) {
-        m.instanceCapacity = std::max<std::size_t>(all.size() * 3 / 2, 256);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instanceCapacity * sizeof(Instance)), nullptr,
-                     GL_STREAM_DRAW);
+    glBindVertexArray(m.batchVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.batchVbo);
+    if (m.batch.size() > m.vertexCapacity) {
+        m.vertexCapacity = std::max<std::size_t>(m.batch.size() * 3 / 2, 4096);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertexCapacity * sizeof(BatchVertex)),
+                     nullptr, GL_STREAM_DRAW);
     }
-    if (!all.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(all.size() * sizeof(Instance)),
-                        all.data());
+    if (m.batchIndices.size() > m.indexCapacity) {
+        m.indexCapacity = std::max<std::size_t>(m.batchIndices.size() * 3 / 2, 8192);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indexCapacity * sizeof(uint32_t)),
+                     nullptr, GL_STREAM_DRAW);
+    }
+    if (!m.batch.empty()) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.batch.size() * sizeof(BatchVertex)),
+                        m.batch.data());
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(m.batchIndices.size() * sizeof(uint32_t)),
+                        m.batchIndices.data());
+    }
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -680,34 +926,61 @@ void SceneRenderer::Draw(Engine& engine, int x, int y, int width, int height, bo
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
-    const auto drawRun = [&](std::size_t kind, std::size_t first, std::size_t count) {
+    const auto drawRange = [&](std::size_t first, std::size_t count) {
         if (count == 0) return;
-        const Impl::Range& range = m.ranges[kind];
-        m.BindInstances(first);
-        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
-                                          reinterpret_cast<const void*>(range.firstIndex * sizeof(uint32_t)),
-                                          static_cast<GLsizei>(count), range.baseVertex);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(first * sizeof(uint32_t)));
         ++stats_.drawCalls;
     };
-    for (std::size_t k = 0; k < 5; ++k) drawRun(k, firstOf[k], m.opaque[k].size());
-
-    if (!m.seeThrough.empty()) {
+    drawRange(0, opaqueIndices);
+    if (m.batchIndices.size() > opaqueIndices) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        // Runs of one kind keep the far-to-near order and the draw count low.
-        std::size_t start = 0;
-        for (std::size_t i = 1; i <= m.seeThrough.size(); ++i)
-            if (i == m.seeThrough.size() ||
-                m.seeThrough[i].second.first != m.seeThrough[start].second.first) {
-                drawRun(static_cast<std::size_t>(m.seeThrough[start].second.first), firstSeeThrough + start,
-                        i - start);
-                start = i;
-            }
+        drawRange(opaqueIndices, m.batchIndices.size() - opaqueIndices);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
-    m.BindInstances(0);
+
+    // Particles: depth-tested against the shapes but leaving the depth alone, so they never hide
+    // each other; see-through ones far to near, then the light that adds up.
+    const std::size_t blendedCount = m.effects.empty() ? 0 : m.CollectParticles(planes, eye, air);
+    if (!m.effects.empty() && !m.particleData.empty()) {
+        const std::size_t count = m.particleData.size();
+        stats_.particles = static_cast<int>(count);
+        glUseProgram(m.particleProgram);
+        glUniformMatrix4fv(m.particleViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3f(m.particleRight, r.x, r.y, r.z);
+        glUniform3f(m.particleUp, u.x, u.y, u.z);
+        glBindVertexArray(m.particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.particleVbo);
+        if (count > m.particleCapacity) {
+            m.particleCapacity = std::max<std::size_t>(count * 3 / 2, 256);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(m.particleCapacity * sizeof(ParticleInstance)), nullptr,
+                         GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(ParticleInstance)),
+                        m.particleData.data());
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        if (blendedCount > 0) {
+            m.BindParticles(0);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(blendedCount));
+            ++stats_.drawCalls;
+        }
+        if (count > blendedCount) {
+            m.BindParticles(blendedCount);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count - blendedCount));
+            ++stats_.drawCalls;
+        }
+        m.BindParticles(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
 
     if (debugLines) {
         const auto& lines = engine.debug().lastFrame();

@@ -1,6 +1,7 @@
 #pragma once
 // Draws the 3D scene: every active Shape with its material, lit by the scene's lights, in its fog,
-// seen through the active camera; and the last frame's debug lines. Needs a current OpenGL 3.3
+// seen through the active camera; the particles of every ParticleEffect; and the last frame's
+// debug lines. Needs a current OpenGL 3.3
 // core context (made by the window) for its whole life.
 
 #include <cstdint>
@@ -12,9 +13,11 @@ namespace dh {
 class Engine;
 
 struct SceneStats {
-    int shapes = 0;  // shapes of the active camera's scene
-    int drawn = 0;   // shapes inside the view
-    int lights = 0;  // lights in use this frame
+    int shapes = 0;     // shapes of the active camera's scene
+    int drawn = 0;      // shapes inside the view and drawn
+    int hidden = 0;     // shapes inside the view but wholly behind big boxes, not drawn
+    int lights = 0;     // lights in use this frame
+    int particles = 0;  // particles drawn
     int drawCalls = 0;
 };
 

@@ -13,6 +13,8 @@
 #include <map>
 #include <string_view>
 
+#include "desktop/ad_layout.h"
+
 namespace dh {
 
 namespace {
@@ -32,6 +34,13 @@ const Vec4 kPanelPressed{0.03f, 0.03f, 0.04f, 0.95f};
 const Vec4 kEdge{0.86f, 0.78f, 0.58f, 0.55f};
 const Vec4 kFocus{1.0f, 0.84f, 0.45f, 0.95f};
 const Vec4 kLabel{0.93f, 0.91f, 0.86f, 1.0f};
+// The ads: the stand-in networks' test creative and the full-screen cover.
+const Vec4 kBannerFill{0.93f, 0.93f, 0.9f, 1.0f};
+const Vec4 kBannerEdge{0.35f, 0.35f, 0.38f, 1.0f};
+const Vec4 kBannerText{0.12f, 0.12f, 0.14f, 1.0f};
+const Vec4 kBadge{0.98f, 0.75f, 0.2f, 1.0f};
+const Vec4 kAdBackdrop{0.01f, 0.01f, 0.015f, 0.97f};
+const Vec4 kAdNote{0.7f, 0.68f, 0.64f, 1.0f};
 
 template <class T>
 bool Has(const GameObject& o) {
@@ -263,6 +272,82 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
                    ImVec2(use.x + useRadius, use.y + useRadius), "center", kLabel);
     }
     dl.PopClipRect();
+}
+
+void UiRenderer::DrawAds(const std::vector<AdBannerRect>& banners, const AdOverlay& overlay,
+                         const CanvasFit& fit, Vec2 windowSize, bool closeHover, bool closeHeld) {
+    Impl& m = *impl_;
+    ImDrawList& dl = *ImGui::GetForegroundDrawList();
+    const auto box = [&](const UiRect& r) {
+        return std::pair{Im(fit.ToWindow({r.x, r.y})), Im(fit.ToWindow({r.x + r.w, r.y + r.h}))};
+    };
+    const float line = std::max(1.0f, 1.5f * fit.scale);
+
+    // Banners: the test creative our stand-in networks serve, a light strip with the unit's name.
+    for (const AdBannerRect& b : banners) {
+        if (!b.visible || !b.loaded) continue;
+        const UiRect r = BannerRect(b.size, b.position);
+        if (r.w <= 0.0f || r.h <= 0.0f) continue;
+        const auto [min, max] = box(r);
+        dl.AddRectFilled(min, max, Rgba(kBannerFill));
+        dl.AddRect(min, max, Rgba(kBannerEdge), 0.0f, 0, line);
+        const float badge = std::min(r.h * 0.45f, 22.0f) * fit.scale;
+        dl.AddRectFilled(min, ImVec2(min.x + badge * 1.6f, min.y + badge), Rgba(kBadge));
+        m.DrawText(dl, "Ad", badge * 0.75f, min, ImVec2(min.x + badge * 1.6f, min.y + badge), "center",
+                   kBannerText);
+        const float text = std::min(r.h * 0.36f, 30.0f) * fit.scale;
+        m.DrawText(dl, "Test ad: " + b.unit, text, ImVec2(min.x + badge * 1.8f, min.y), max, "center",
+                   kBannerText);
+    }
+
+    if (!overlay.showing) return;
+    // The full-screen ad covers the whole window, bars included, as it covers a phone's screen.
+    dl.AddRectFilled(ImVec2(0, 0), Im(windowSize), Rgba(kAdBackdrop));
+    const UiRect card = AdCard();
+    const auto [cmin, cmax] = box(card);
+    const float rounding = 14.0f * fit.scale;
+    dl.AddRectFilled(cmin, cmax, Rgba(kPanel), rounding);
+    dl.AddRect(cmin, cmax, Rgba(kEdge), rounding, 0, line);
+    const auto row = [&](float top, float height) {
+        return box({card.x + 30.0f, card.y + top, card.w - 60.0f, height});
+    };
+    {
+        const auto [a, b] = row(40.0f, 70.0f);
+        m.DrawText(dl, AdTitle(overlay.kind), 48.0f * fit.scale, a, b, "center", kLabel);
+    }
+    {
+        const auto [a, b] = row(120.0f, 40.0f);
+        m.DrawText(dl, "Test ad: " + overlay.unit, 26.0f * fit.scale, a, b, "center", kAdNote);
+    }
+    {
+        const int left = AdSecondsLeft(overlay);
+        const std::string when = std::to_string(left) + (left == 1 ? " second" : " seconds");
+        const std::string text =
+            overlay.kind == "rewarded" ? "Reward in " + when : "Closes by itself in " + when;
+        const auto [a, b] = row(200.0f, 50.0f);
+        m.DrawText(dl, text, 34.0f * fit.scale, a, b, "center", kLabel);
+    }
+    {
+        // How far the ad has run.
+        const auto [a, b] = row(300.0f, 12.0f);
+        const float done = overlay.length > 0.0
+                               ? static_cast<float>(std::clamp(overlay.elapsed / overlay.length, 0.0, 1.0))
+                               : 1.0f;
+        dl.AddRectFilled(a, b, Rgba({1.0f, 1.0f, 1.0f, 0.12f}), 6.0f * fit.scale);
+        dl.AddRectFilled(a, ImVec2(a.x + (b.x - a.x) * done, b.y), Rgba(kFocus), 6.0f * fit.scale);
+    }
+
+    // The close button: a round button with a cross.
+    const UiRect close = AdCloseButton();
+    const ImVec2 centre = Im(fit.ToWindow({close.x + close.w * 0.5f, close.y + close.h * 0.5f}));
+    const float radius = close.w * 0.5f * fit.scale;
+    const Vec4 face = closeHeld ? kPanelPressed : closeHover ? kPanelHover : kPanel;
+    dl.AddCircleFilled(centre, radius, Rgba(face * Vec4{1, 1, 1, 1.1f}), 40);
+    dl.AddCircle(centre, radius, Rgba(kEdge, 1.6f), 40, 2.0f * fit.scale);
+    const float arm = radius * 0.42f;
+    for (const float s : {-1.0f, 1.0f})
+        dl.AddLine(ImVec2(centre.x - arm, centre.y - arm * s), ImVec2(centre.x + arm, centre.y + arm * s),
+                   Rgba(kLabel), 4.0f * fit.scale);
 }
 
 }  // namespace dh

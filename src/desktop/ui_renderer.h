@@ -9,6 +9,7 @@
 
 #include "engine/input_devices.h"
 #include "engine/ui_layout.h"
+#include "platform/ads.h"
 #include "platform/render.h"
 
 namespace dh {
@@ -27,6 +28,11 @@ public:
     // on the reference canvas (for hover), or null when it is not over the window.
     void Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, const InputDevices& devices,
               const Vec2* pointer, bool showControls);
+    // Adds the ads over everything else (ImGui's foreground draw list): each banner view that is
+    // visible and loaded, then the full-screen ad on show, which covers the whole window.
+    // `closeHeld` draws its close button pressed, `closeHover` lit.
+    void DrawAds(const std::vector<AdBannerRect>& banners, const AdOverlay& overlay, const CanvasFit& fit,
+                 Vec2 windowSize, bool closeHover, bool closeHeld);
 
 private:
     struct Impl;

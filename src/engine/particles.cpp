@@ -1,12 +1,45 @@
-// Particle effects: the clock that says whether an effect emits and whether it still shows.
+// Particle effects: the clock that says whether an effect emits and whether it still shows, and
+// the particles themselves.
 
 #include "platform/particles.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 
 namespace dh {
+
+namespace {
+
+// A counter-based generator: the k-th number of particle `index` of the effect seeded `seed`,
+// in [0, 1). Particles never draw on the engine's generator, so an effect that shows or not
+// leaves every other random decision of the game where it was.
+float Draw(uint32_t seed, uint64_t index, uint32_t k) {
+    uint32_t x = seed ^ static_cast<uint32_t>(index * 0x9e3779b97f4a7c15ULL >> 32) ^ (k * 0x85ebca6bU);
+    x += static_cast<uint32_t>(index);
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return static_cast<float>(x >> 8) / static_cast<float>(1u << 24);
+}
+
+Vec3 Direction(float u, float v) {
+    const float z = 2.0f * u - 1.0f;
+    const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    const float phi = 6.28318531f * v;
+    return {r * std::cos(phi), z, r * std::sin(phi)};
+}
+
+uint32_t HashText(const std::string& s) {
+    uint32_t h = 2166136261u;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+}  // namespace
 
 DH_COMPONENT(ParticleEffect) {
     c.Field("playOnAwake", &ParticleEffect::playOnAwake);
@@ -17,6 +50,7 @@ DH_COMPONENT(ParticleEffect) {
     c.Field("size", &ParticleEffect::size);
     c.Field("spread", &ParticleEffect::spread);
     c.Field("color", &ParticleEffect::color);
+    c.Field("additive", &ParticleEffect::additive);
     c.Field("emitting", &ParticleEffect::emitting_);
     c.Op("Play", &ParticleEffect::Play);
     c.Op("Stop", &ParticleEffect::Stop);
@@ -48,10 +82,57 @@ void ParticleEffect::OnDisable() {
     // A hidden effect shows nothing, and no particle waits to reappear with it.
     emitting_ = false;
     fading_ = 0.0;
+    particles_.clear();
+    owed_ = 0.0;
+}
+
+void ParticleEffect::Simulate(double dt) {
+    if (dt <= 0.0) return;
+    const auto step = static_cast<float>(dt);
+    for (Particle& p : particles_) {
+        p.age += step;
+        p.position += p.velocity * step;
+    }
+    const float life = lifetime;
+    std::erase_if(particles_, [life](const Particle& p) { return p.age >= life; });
+}
+
+void ParticleEffect::Emit(double dt) {
+    if (dt <= 0.0 || rate <= 0.0f || lifetime <= 0.0f) return;
+    if (!seeded_) {
+        seed_ = HashText(gameObject().Path());
+        seeded_ = true;
+    }
+    owed_ += static_cast<double>(rate) * dt;
+    const auto due = static_cast<uint64_t>(std::floor(owed_));
+    owed_ -= static_cast<double>(due);
+    if (due == 0) return;
+    const Vec3 origin = transform().position();
+    const float reach = std::max(spread, 0.0f);
+    // Of a burst larger than the cap only the youngest would stay: the older ones are skipped.
+    const uint64_t skipped = due > kMaxParticles ? due - kMaxParticles : 0;
+    emitted_ += skipped;
+    for (uint64_t i = skipped; i < due; ++i) {
+        const uint64_t n = emitted_++;
+        Particle p;
+        p.position =
+            origin + Direction(Draw(seed_, n, 0), Draw(seed_, n, 1)) * (0.25f * reach * Draw(seed_, n, 2));
+        p.velocity = Direction(Draw(seed_, n, 3), Draw(seed_, n, 4)) *
+                     (0.75f * reach / lifetime * (0.5f + 0.5f * Draw(seed_, n, 5)));
+        // Spread over the frame, so a low frame rate does not emit in clumps.
+        p.age = static_cast<float>(dt * (static_cast<double>(due - 1 - i) + 0.5) / static_cast<double>(due));
+        p.position += p.velocity * p.age;
+        if (p.age < lifetime) particles_.push_back(p);
+    }
+    if (particles_.size() > kMaxParticles)
+        particles_.erase(particles_.begin(),
+                         particles_.begin() + static_cast<std::ptrdiff_t>(particles_.size() - kMaxParticles));
 }
 
 void ParticleEffect::Update() {
     const double dt = engine().time().deltaTime;
+    Simulate(dt);
+    if (emitting_) Emit(dt);
     if (emitting_) {
         elapsed_ += dt;
         if (loop && duration > 0.0f) {

@@ -1,7 +1,8 @@
 #pragma once
-// Particle effects: smoke, sprays, sparks and glows that play and stop. Headless they are data
-// with a clock, so tests can ask whether an effect emits or still shows; the window draws each
-// one that shows as a billboard burst of `color` around its object.
+// Particle effects: smoke, sprays, sparks and glows that play and stop. The effect simulates its
+// own particles every frame, in scaled time and from a generator of its own (the same particles
+// in every run, headless or not, and the game's random numbers untouched); the window draws them
+// as soft round billboards of `color`.
 
 #include "platform/core.h"
 #include "platform/reflect.h"
@@ -22,6 +23,18 @@ public:
     float size = 0.2f;      // metres across one particle
     float spread = 0.5f;    // metres around the object that particles fill
     Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
+    // Light that adds up (glows, sparks, fire) instead of see-through colour (smoke, sprays).
+    bool additive = false;
+
+    // One particle in the air, in world space: it leaves near the object and drifts outwards,
+    // so that over its life it fills `spread` metres around where it left.
+    struct Particle {
+        Vec3 position{0.0f};
+        Vec3 velocity{0.0f};
+        float age = 0.0f;  // seconds
+    };
+    // No effect keeps more than this many in the air, whatever its rate and lifetime.
+    static constexpr std::size_t kMaxParticles = 4096;
 
     // Emits from the start of a cycle.
     void Play();
@@ -34,6 +47,8 @@ public:
     bool isAlive() const { return emitting_ || fading_ > 0.0; }
     // Seconds into the current cycle (the window's phase).
     double time() const { return elapsed_; }
+    // The particles in the air, oldest first.
+    const std::vector<Particle>& particles() const { return particles_; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -42,9 +57,16 @@ public:
 
 private:
     void StopEmitting();
+    void Simulate(double dt);
+    void Emit(double dt);
     bool emitting_ = false;
     double elapsed_ = 0.0;
     double fading_ = 0.0;  // seconds left for the last particles
+    std::vector<Particle> particles_;
+    double owed_ = 0.0;     // share of a particle due but not yet emitted
+    uint64_t emitted_ = 0;  // particles emitted so far: the generator's position
+    uint32_t seed_ = 0;     // from the object's path, so two effects do not move alike
+    bool seeded_ = false;
 };
 
 }  // namespace dh

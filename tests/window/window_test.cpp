@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +58,12 @@ Picture Load(const fs::path& path) {
     return p;
 }
 
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
 double MeanDifference(const Picture& a, const Picture& b) {
     if (a.rgb.size() != b.rgb.size()) return 255.0;
     double sum = 0;
@@ -78,9 +85,12 @@ protected:
 
     // Runs the game with `args` (after the fixture content and a private preference store);
     // returns the exit status and keeps its output in `output`.
-    int Run(const std::string& args) {
+    int Run(const std::string& args) { return RunIn(std::string(DH_TEST_DATA) + "/window", args); }
+    // The same with the game's own content (its menus and its ads).
+    int RunGame(const std::string& args) { return RunIn(DH_CONTENT_DIR, args); }
+    int RunIn(const std::string& content, const std::string& args) {
         const fs::path log = dir_ / "run.log";
-        const std::string cmd = std::string(DH_BINARY) + " --content " + DH_TEST_DATA + "/window --prefs " +
+        const std::string cmd = std::string(DH_BINARY) + " --content " + content + " --prefs " +
                                 (dir_ / "prefs.db").string() + " " + args + " > " + log.string() + " 2>&1";
         const int raw = std::system(cmd.c_str());
         std::ifstream in(log);
@@ -187,6 +197,118 @@ TEST_F(WindowTest, BenchRendersTheBenchHouseAndReportsFramesPerSecond) {
     ASSERT_EQ(std::sscanf(output.c_str() + at, "perf: bench: scene BenchHouse, %d shapes", &shapes), 1);
     EXPECT_GE(shapes, 2000);
     EXPECT_NE(output.find(" fps ", at), std::string::npos);
+    // Inside the house the walls hide most of it: those shapes are never sent to the GPU.
+    const auto drawn = output.find("a frame draws ", at);
+    ASSERT_NE(drawn, std::string::npos) << output;
+    int shown = 0, calls = 0, hidden = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + drawn, "a frame draws %d shapes in %d calls, %d hidden", &shown,
+                          &calls, &hidden),
+              3)
+        << output;
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(hidden, 0);
+}
+
+TEST_F(WindowTest, ShapesPartlyBehindAWallStillShow) {
+    // Two wall boxes with a gap; a wide green box seen only through the gap, a red one only past
+    // the wall's edge, a blue one in front of the wall, a yellow one wholly behind it.
+    ASSERT_EQ(Run("--scene WindowWall --screenshot " + Path("wall.png").string()), 0) << output;
+    const Picture p = Load(Path("wall.png"));
+    ASSERT_TRUE(p.loaded());
+    const auto gap = p.at(640, 360);
+    EXPECT_GT(gap[1], 150) << "nothing through the gap (" << gap[0] << "," << gap[1] << "," << gap[2] << ")";
+    EXPECT_LT(gap[0], 80);
+    const auto edge = p.at(1165, 360);
+    EXPECT_GT(edge[0], 150) << "nothing past the wall's edge (" << edge[0] << "," << edge[1] << "," << edge[2]
+                            << ")";
+    // In front of the left wall (0.7 m left, 2 m ahead), within its outline on the screen.
+    const auto front = p.at(422, 360);
+    EXPECT_GT(front[2], 150) << "the box in front of the wall is missing (" << front[0] << "," << front[1]
+                             << "," << front[2] << ")";
+    const auto wall = p.at(380, 360);
+    EXPECT_LT(wall[0], 60) << "the hidden sphere shows through the wall";
+}
+
+TEST_F(WindowTest, PlayingParticleEffectsShowAndGoWithTheirObject) {
+    const std::string script = Script(
+        "particles.txt",
+        Lines({"frames 2", "screenshot " + Path("before.png").string(), "activate Sparks", "activate Smoke",
+               "frames 30", "screenshot " + Path("playing.png").string(), "deactivate Sparks",
+               "deactivate Smoke", "frames 1", "screenshot " + Path("gone.png").string()}));
+    ASSERT_EQ(Run("--scene WindowLit --window --script " + script), 0) << output;
+    const Picture before = Load(Path("before.png")), playing = Load(Path("playing.png")),
+                  gone = Load(Path("gone.png"));
+    ASSERT_TRUE(before.loaded() && playing.loaded() && gone.loaded()) << output;
+    // The glowing sparks stand up and right of the centre, the grey smoke up and left, both
+    // against the dark sky.
+    const auto brightest = [](const Picture& p, int x0, int y0, int x1, int y1) {
+        double best = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) best = std::max(best, p.luminance(x, y));
+        return best;
+    };
+    EXPECT_GT(brightest(playing, 850, 140, 1050, 330), brightest(before, 850, 140, 1050, 330) + 80.0);
+    EXPECT_GT(brightest(playing, 230, 140, 430, 330), brightest(before, 230, 140, 430, 330) + 60.0);
+    // The red box in the middle is untouched, and the particles go with their objects.
+    EXPECT_EQ(playing.at(640, 360), before.at(640, 360));
+    EXPECT_LT(MeanDifference(gone, before), 0.5);
+}
+
+// The ads need the game's own content: its ad objects, configuration and stand-in networks.
+constexpr const char* kAdsReady =
+    "until field @MonetizationManager MonetizationManager.NetAAdsInitialized true within 5\n"
+    "wait 1";
+
+TEST_F(WindowTest, InterstitialCoversTheGameAndOnlyItsCloseButtonClosesIt) {
+    const std::string script =
+        Script("interstitial.txt",
+               Lines({kAdsReady, "screenshot " + Path("menu.png").string(),
+                      "invoke @MonetizationManager MonetizationManager.ShowInterstitial true", "frames 1",
+                      "expect ad showing interstitial", "screenshot " + Path("ad.png").string(),
+                      // On the card, and on the menu's play button under it: neither goes through.
+                      "tap 640 360", "tap 640 290", "frames 3", "expect ad showing interstitial",
+                      "expect scene MainMenu", "tap 1216 64", "frames 1", "expect no ad showing",
+                      "screenshot " + Path("closed.png").string()}));
+    ASSERT_EQ(RunGame("--scene MainMenu --window --script " + script), 0) << output;
+    const Picture menu = Load(Path("menu.png")), ad = Load(Path("ad.png")), closed = Load(Path("closed.png"));
+    ASSERT_TRUE(menu.loaded() && ad.loaded() && closed.loaded()) << output;
+    EXPECT_GT(MeanDifference(ad, menu), 5.0) << "the ad does not show";
+    // The cover darkens the whole window; the card's heading is bright in its middle.
+    EXPECT_LT(ad.luminance(10, 700), menu.luminance(10, 700) + 1.0);
+    double heading = 0;
+    for (int y = 220; y < 270; ++y)
+        for (int x = 480; x < 800; ++x) heading = std::max(heading, ad.luminance(x, y));
+    EXPECT_GT(heading, 200.0) << "no heading on the card";
+    EXPECT_LT(MeanDifference(closed, menu), 1.0) << "the ad is still drawn after it closed";
+}
+
+TEST_F(WindowTest, BannersAreDrawnAtTheirPositions) {
+    struct Case {
+        int code;        // BPos
+        int x, y, w, h;  // where the 320 x 50 banner lies on the canvas
+    };
+    const Case cases[] = {{1, 320, 0, 640, 100}, {5, 640, 620, 640, 100}};
+    const std::string script = Script(
+        "banner.txt", Lines({kAdsReady, "invoke @MonetizationManager MonetizationManager.ShowBanner true",
+                             "wait 1", "screenshot " + Path("banner.png").string()}));
+    const auto isBanner = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 190; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("BPos " + std::to_string(c.code));
+        ASSERT_EQ(RunGame("--scene MainMenu --window --asset MonetizationManager.BPos=" +
+                          std::to_string(c.code) + " --script " + script),
+                  0)
+            << output;
+        const Picture p = Load(Path("banner.png"));
+        ASSERT_TRUE(p.loaded());
+        // Its two lower corners, just inside (clear of the badge and the label).
+        EXPECT_TRUE(isBanner(p.at(c.x + 6, c.y + c.h - 6)));
+        EXPECT_TRUE(isBanner(p.at(c.x + c.w - 6, c.y + c.h - 6)));
+        // And not at the other case's place.
+        for (const Case& other : cases)
+            if (other.code != c.code) {
+                EXPECT_FALSE(isBanner(p.at(other.x + 6, other.y + other.h - 6)));
+            }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// The particles an effect keeps in the air: how many, where, for how long, and that they are the
+// same in every run without taking numbers from the game's generator.
+
+#include "platform/particles.h"
+
+#include <cmath>
+
+#include "fixture.h"
+
+namespace dh {
+namespace {
+
+struct Fx {
+    test::World w;
+    GameObject* object = nullptr;
+    ParticleEffect* fx = nullptr;
+    explicit Fx(Vec3 at = {2.0f, 1.0f, -3.0f}) {
+        object = &w.Object("Steam");
+        object->transform().SetPosition(at);
+        fx = &object->AddComponent<ParticleEffect>();
+        fx->rate = 30.0f;
+        fx->lifetime = 1.0f;
+        fx->spread = 0.8f;
+    }
+};
+
+TEST(ParticleSimulation, EmitsAtItsRateAndKeepsEachParticleForItsLifetimeWithinItsSpread) {
+    Fx f;
+    f.w.Seconds(0.5);
+    EXPECT_NEAR(static_cast<double>(f.fx->particles().size()), 15.0, 1.0);
+    f.w.Seconds(2.0);
+    // In the steady state a lifetime's worth is in the air.
+    EXPECT_NEAR(static_cast<double>(f.fx->particles().size()), 30.0, 1.0);
+    const Vec3 origin = f.object->transform().position();
+    float prevAge = 1e9f;
+    bool moved = false;
+    for (const auto& p : f.fx->particles()) {
+        EXPECT_LT(p.age, f.fx->lifetime);
+        EXPECT_LE(p.age, prevAge) << "not oldest first";
+        prevAge = p.age;
+        EXPECT_LE(glm::length(p.position - origin), f.fx->spread + 1e-4f);
+        moved = moved || glm::length(p.position - origin) > 0.3f;
+    }
+    EXPECT_TRUE(moved) << "the particles stay on the object";
+
+    // Stopped: no new ones, the last ones gone a lifetime later.
+    f.fx->Stop();
+    f.w.Seconds(0.5);
+    EXPECT_GT(f.fx->particles().size(), 0u);
+    EXPECT_LT(f.fx->particles().size(), 20u);
+    f.w.Seconds(0.55);
+    EXPECT_TRUE(f.fx->particles().empty());
+    EXPECT_FALSE(f.fx->isAlive());
+}
+
+TEST(ParticleSimulation, FrozenTimeHoldsThemAndHidingTheObjectClearsThem) {
+    Fx f;
+    f.w.Seconds(0.5);
+    const auto before = f.fx->particles();
+    ASSERT_FALSE(before.empty());
+    f.w->time().timeScale = 0.0;
+    f.w.Frames(30);
+    ASSERT_EQ(f.fx->particles().size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(f.fx->particles()[i].age, before[i].age);
+        EXPECT_EQ(f.fx->particles()[i].position, before[i].position);
+    }
+    f.w->time().timeScale = 1.0;
+    f.object->SetActive(false);
+    EXPECT_TRUE(f.fx->particles().empty());
+}
+
+TEST(ParticleSimulation, SameParticlesEveryRunAndTheGamesGeneratorUntouched) {
+    Fx a, b;
+    a.w->random().Seed(7);
+    b.w->random().Seed(7);
+    a.w.Seconds(1.3);
+    b.w.Seconds(1.3);
+    ASSERT_EQ(a.fx->particles().size(), b.fx->particles().size());
+    for (std::size_t i = 0; i < a.fx->particles().size(); ++i)
+        EXPECT_EQ(a.fx->particles()[i].position, b.fx->particles()[i].position);
+
+    // A world without the effect draws the same numbers afterwards.
+    test::World plain;
+    plain->random().Seed(7);
+    plain.Seconds(1.3);
+    EXPECT_EQ(a.w->random().Range(0, 1 << 30), plain->random().Range(0, 1 << 30));
+}
+
+TEST(ParticleSimulation, AHugeRateKeepsTheCap) {
+    Fx f;
+    f.fx->rate = 1e7f;
+    f.w.Frames(3);
+    EXPECT_EQ(f.fx->particles().size(), ParticleEffect::kMaxParticles);
+}
+
+}  // namespace
+}  // namespace dh
