@@ -73,7 +73,10 @@ std::string ResolveContentDir(const Options& options, const std::string& builtin
 Session::Session(const Options& options, RunKind kind, const std::string& builtinContentDir)
     : options_(options), engine_(std::make_unique<Engine>()) {
     Engine& e = *engine_;
-    e.log().AddSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    // The autoplay's own lines tell how the tour goes; its engine log (tens of thousands of lines
+    // over fifteen levels) goes only to --log FILE.
+    if (kind != RunKind::Tour)
+        e.log().AddSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     if (options.logFile) {
         logFile_.file = std::fopen(options.logFile->c_str(), "wb");
         if (!logFile_.file) throw SetupError("--log " + *options.logFile + ": cannot write the file");
