@@ -186,6 +186,19 @@ TEST(VillainController, TheStrikeHidesThePlayerAndOpensTheRevivePanelOneAndAHalf
     }
 }
 
+// Once the level is complete the player has escaped: a strike landing in the second before the
+// level freezes changes nothing, and no revive panel opens over the level-complete panel.
+TEST(VillainController, AStrikeAfterTheLevelIsCompleteLandsNothing) {
+    Arena a(7);
+    a.lw.Call(*a.lw.g.gm, "LevelComplete");
+    a.lw.Call(a.bear(), "TurnOnAttackPoint");
+    EXPECT_TRUE(a.lw.g.player->activeSelf());
+    EXPECT_FALSE(a.v.attackCamera->activeSelf());
+    EXPECT_FALSE(a.lw.w.Logged("soundon"));
+    a.lw.w.Seconds(0.9);
+    EXPECT_FALSE(a.lw.g.revivePanel->activeSelf());
+}
+
 TEST(VillainController, ReviveMovesTheVillainByTheZoneFlagsAndClearsThem) {
     enum Z { Z0, Z3, Z1, Z2 };  // ClownsChangeSpawns, ...3, ...1, ...2: the order they are read in
     enum class At { Stays, Spawn, Spawn2 };

@@ -222,6 +222,9 @@ void BearController::chaseafterdance() {
 // ---- strike, revive and cage --------------------------------------------------------------------
 
 void BearController::TurnOnAttackPoint() {
+    // A player who has reached the finish has escaped: a strike in the second before the level
+    // freezes would hide them and open the revive panel over the level-complete panel.
+    if (GameManager::instance.IsSet() && GameManager::instance->completed()) return;
     if (CurrentLevel() == kHornLevel) HornSound->SetActive(false);
     AttackPoint->SetActive(true);
     if (isRewardPanelOn) {

@@ -33,6 +33,8 @@ private:
     bool isOver = false;
 
 public:
+    // The level has been completed (set once, never cleared).
+    bool completed() const { return isCompleted; }
     // Part of the level-complete panel hidden on the last level (not the finish zone class).
     Ref<GameObject> levelComp;
     // Part of the level-complete panel shown on the last level.

@@ -1,36 +1,42 @@
 """Level 7: the boarded back door.
 
 A one-storey house in the south (bedroom with the spawn, kitchen, workshop, a hall along them) and a
-fenced back yard in the north with the shed where the girl is caged. The back door at the west end of
-the hall is boarded up (`BoundaryLevel8`); the drill on the workshop bench takes the boards off. In
+back yard in the north with the shed where the girl is caged. The back door at the west end of the
+hall is boarded up (`BoundaryLevel8`); the drill on the workshop bench takes the boards off. In
 the yard a beacon marks the story zone at the shed door: walking into it plays the rescue, then the
 yard gate in the north lights up as the finish.
 
-    z=24  +------------------[gate]----------------+  fence; the finish in front of the gate
-          | [shed]                                 |
-          | [girl] zone                            |
-          |                                 villain|
-    z=0   +--[boards]------------------------------+  back door at x=-10
+    z=24  +--------[gate]------+-------------------+  the finish in front of the gate
+          | [shed]             |                   |
+          | [girl] zone        f    his yard       |  f: a fence, with a gap in one loose board
+          |                    f          villain  |
+    z=0   +--[boards]----------+-------------------+  back door at x=-10
           |                   hall                 |
     z=-6  +--door----------+----door---+-----door--+
           | bedroom/spawn  |  kitchen  | workshop  |  drill on the bench
     z=-16 +----------------+-----------+-----------+
-        x=-16             -5           5           16
+        x=-16             -5     x=4   5           16
 
-The villain starts in the far corner of the yard, shut out of the house by the boards until the
-drill takes them off. The zone sits under the beacon (`SpecificLightLevel10`), which the end of the
-rescue hides, so the player who is handed back inside it is not taken in again.
+The villain prowls his own yard east of the fence. The fence has no gate, only a gap where a board
+is missing, wide enough for a person to squeeze through and too narrow for him, so he never comes
+over to the west side of the yard, where the back door, the shed and the gate are. The way from the
+back door to the shed and on to the gate keeps farther from the fence than his chase distance: a
+player who keeps to it is never noticed, while one who squeezes into his yard is run down there.
+The house has no door into his yard. The zone sits under the beacon (`SpecificLightLevel10`),
+which the end of the rescue hides, so the player who is handed back inside it is not taken in again.
 """
 
 from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor, marker,
-                     obj, particles, pickup, point_light, room, shape, sound, trigger, wall)
+                     lamp_bulb, obj, particles, pickup, point_light, room, shape, sound, trigger, wall)
 
 CUT_SCENE = 8.0  # seconds of the rescue
 
 ZONE = (-6.0, 18.0)
 SHED = (-15.0, 14.0, -9.0, 22.0)
 GIRL = (-12.5, 18.0)
-FINISH_AT = (0.0, 22.6)
+FINISH_AT = (-3.5, 22.6)
+FENCE_X = 4.0  # the fence between the west yard and his
+FENCE_GAP = (1.5, 0.72)  # the missing board: centre z and width; a person fits, his navigation does not
 
 
 def figure(name, pos, color, *, active=True, yaw=0.0, components=(), children=()):
@@ -69,7 +75,9 @@ def build(lv):
     lv.add(point_light("BedroomLamp", [-10.5, 2.6, -11], intensity=1.0, range_=8, active=True),
            point_light("WorkshopLamp", [11, 2.6, -13], color=(0.8, 0.9, 1.0, 1), intensity=1.2, range_=8,
                        active=True),
-           point_light("HallLamp", [0, 2.6, -3], intensity=0.8, range_=12, active=True))
+           point_light("HallLamp", [0, 2.6, -3], intensity=0.8, range_=12, active=True),
+           point_light("YardLamp", [15.7, 2.6, FENCE_GAP[0]], color=(1, 0.7, 0.45, 1), intensity=0.9, range_=10,
+                       active=True, children=[lamp_bulb((1, 0.7, 0.45, 1))]))
 
     # The shed with the caged girl, its door facing the zone; yard clutter.
     x0, z0, x1, z1 = SHED
@@ -80,12 +88,14 @@ def build(lv):
     ]))
     lv.add(box("Woodpile", [-3, 0.5, 8], [3.0, 1.0, 1.2], WOOD),
            box("Barrel", [8, 0.5, 5], [1.0, 1.0, 1.0], METAL),
-           box("Trough", [6, 0.4, 16], [1.0, 0.8, 3.0], METAL),
+           box("Trough", [9, 0.4, 17], [1.0, 0.8, 3.0], METAL),
            box("Gate", [FINISH_AT[0], 1.0, 23.85], [2.2, 2.0, 0.1], WOOD))
+    # His yard's fence, from the house to the north wall, with the one loose board.
+    lv.add(wall("YardFence", (FENCE_X, 0), (FENCE_X, 24), gaps=[FENCE_GAP], height=2.2, color=WOOD))
 
     # -- spawn, villain, dialogue, hints -------------------------------------------------------------
     lv.set_spawn([-10.5, 0, -12], 0)
-    lv.villain((11, 0, 14), revive=((12, 0, 4), (-4, 0, 10)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=6.0,
+    lv.villain((11, 0, 14), revive=((12, 0, 4), (13, 0, 20)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=6.0,
                attack_Distance=1.8, patrol_Radius_Minimum=8.0, patrol_Radius_max=20.0, patrol_for_this_time=12.0)
     lv.dialogue("He boarded up the back door and locked her in the shed. There must be a drill in the workshop.",
                 "Got the drill. The boards on the back door come off now: get to the shed.",
@@ -93,7 +103,7 @@ def build(lv):
     lv.hints([
         [(-10.5, -9), (-10.5, -6), (-7, -3), (-1, -3), (5, -3), (10.5, -6), (11, -9.5), (11, -13)],
         [(10.5, -9), (9, -3.5), (2, -3), (-5, -3), (-10, -1.2), (-10, 1.5), (-9, 6), (-7.5, 12), (-6.5, 15.5)],
-        [(-4.5, 19.5), (-2.5, 21), (-0.5, 22.2)],
+        [(-5.3, 19.6), (-4.4, 21.0), (-3.7, 22.2)],
     ])
 
     # -- the story zone and the rescue ---------------------------------------------------------------

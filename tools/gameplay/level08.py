@@ -1,24 +1,34 @@
 """Level 8: the water tower.
 
-A farmhouse in the south (the spawn) and a long walled yard in the north with a barn in the middle, a
-pond in the far west corner and the water tower in the north-east. Burning debris blocks the yard gate
-under the tower. The pump's button is fixed to a leg of the tower: there is no reaching it, the player
-only has to see it from the lookout in front of the tower and hold interact. Then the screen fades, the
-cut scene shows the water falling from the tower onto the fire (5 s in), and the player is handed back
-at the lookout with the debris gone and the gate lit as the finish, a few steps away, because from
-then on the villain hunts (5 m/s within 30 m).
+A farmhouse in the south (the spawn) and a long walled yard in the north with his barn on the east
+side, a pond in the far west corner and the water tower in the north-east. Burning debris blocks the
+yard gate under the tower. The pump's button is fixed to a leg of the tower: there is no reaching it,
+the player only has to see it from the lookout in front of the tower and hold interact. Then the
+screen fades, the cut scene shows the water falling from the tower onto the fire (5 s in), and the
+player is handed back at the lookout with the debris gone and the gate lit as the finish, a few steps
+away, because from then on the villain hunts (5 m/s within 30 m).
 
     z=30  +-----------------------------[gate]-+  burning debris in front of the gate
           |                        lookout     |
           |                        [tower]     |  spawn-switch zone A over the tower's corner
-          |                                    |
-          |   pond                 [barn]      |  spawn-switch zone B over the way up the yard
-          |                                    |
+          |  way                               |
+          |   :              +----barn-----+   |  he starts inside, at the back
+          |   :              |      villain|   |
+          |   :              +--------door-+   |  the barn's door faces south, away from the way
+          |   pond                             |  spawn-switch zone B over the way up the yard
     z=-20 |      +--------door---------+       |
           |      |  farmhouse / spawn  |       |
     z=-30 +------+---------------------+-------+
-        x=-20  -10                    10      20
+        x=-20  -10                6  10     16 20
 
+He starts at the back of the barn, whose only door faces south, away from the tower and from the way
+up the yard, which keeps to the west, farther from the barn than his chase distance:
+- before the cut scene he walks at most 0.7 m/s x ~20 s = 14 m, and the door alone is 10 m from his
+  start, so he is in the barn or just out of its door when the player presses the button; from there
+  the way up the yard is more than 17 m off;
+- at the hand-back he is therefore within the hunt's 30 m of the lookout (he comes for a player who
+  lingers there, in 5 to 8 s), but his way out of the barn and round it to the lookout is more than
+  25 m long, while the gate is three steps (about 1.2 s) from the lookout.
 Revives: struck in the tower's corner (zone A), the villain goes back to the yard's south-west corner
 by the house, more than 30 m off, so he patrols again instead of hunting; struck on the way up the
 yard (zone B), he goes to the far north-west corner. The pond is a death zone, well off the way and
@@ -37,6 +47,8 @@ DEBRIS = (GATE_X, 28.6)
 BUTTON = (10.5, 1.45, 22.06)  # on the north face of the pump box on the tower's north-west leg
 LOOKOUT = (10.0, 25.0)
 POND = (-14.0, -12.0, 6.0, 5.0)  # centre x, z and size x, z
+BARN = (6.0, 1.0, 16.0, 11.0)  # x0, z0, x1, z1; its door in the south wall at x = 14
+VILLAIN_START = (8.0, 0.0, 9.5)  # at the back of the barn
 WATER = [0.1, 0.25, 0.45, 0.85]
 
 
@@ -64,10 +76,11 @@ def build(lv):
     lv.add(wall("HouseN", (-10, -20), (10, -20), gaps=[(10, 1.4)]),
            wall("HouseW", (-10, -30), (-10, -20)), wall("HouseE", (10, -30), (10, -20)),
            wall("HouseMid", (-10, -25), (-3, -25), color=WALL_DARK))
-    lv.add(room("Barn", 6, -6, 16, 6, gaps={"W": [(6, 2.4)]}, color=WOOD))
+    bx0, bz0, bx1, bz1 = BARN
+    lv.add(room("Barn", bx0, bz0, bx1, bz1, gaps={"S": [(8, 2.4)]}, color=WOOD))
     lv.add(box("Table", [4, 0.4, -27.5], [2.0, 0.8, 1.2], WOOD),
            box("Stove", [-7.5, 0.45, -29.3], [1.2, 0.9, 0.8], METAL),
-           box("HayBales", [-4, 0.6, 8], [3.0, 1.2, 1.5], (0.6, 0.5, 0.2, 1)),
+           box("HayBales", [-13, 0.6, 5], [3.0, 1.2, 1.5], (0.6, 0.5, 0.2, 1)),
            box("Tractor", [-8, 1.0, 16], [2.2, 2.0, 3.5], (0.5, 0.15, 0.1, 1)),
            box("Gate", [GATE_X, 1.25, 29.85], [2.6, 2.5, 0.1], METAL))
     px, pz, sx, sz = POND
@@ -107,13 +120,13 @@ def build(lv):
 
     # -- spawn, villain, dialogue, hints -------------------------------------------------------------
     lv.set_spawn([0, 0, -27], 0)
-    lv.villain((15, 0, 10), revive=((-15, 0, -25), (-17, 0, 27)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=8.0,
+    lv.villain(VILLAIN_START, revive=((-15, 0, -25), (-17, 0, 27)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=8.0,
                attack_Distance=1.8, patrol_Radius_Minimum=8.0, patrol_Radius_max=20.0, patrol_for_this_time=12.0)
     lv.dialogue("Fire blocks the yard gate. The water tower's pump could put it out: find the button on the tower.",
                 "",
                 "The fire is out. He heard the pump, and he is coming: out through the gate, now!")
     lv.hints([
-        [(0, -22), (-2, -16), (-4, -10), (-4, -3), (-3, 4), (-1, 11), (2, 16), (5, 20), (8, 23.5), (9.6, 24.6)],
+        [(0, -22), (-2, -16), (-4, -10), (-4, -3), (-4, 4), (-4, 11), (-3, 16), (1, 20), (5, 22.5), (9.6, 24.6)],
         [(10.7, 26.3), (11.4, 27.2)],
     ])
 

@@ -1,41 +1,47 @@
 """Level 9: the chained pen.
 
 A house in the south (a long living room with the spawn, the garage with the bolt cutter) and a walled
-garden in the north. At the garden's west end the girl sits in a cage inside a fenced pen whose gate is
+garden in the north. In the garden's west half the girl sits in a cage inside a fenced pen whose gate is
 chained shut (`BoundaryLevel10`); the cutter on the garage shelf cuts the chain. A beacon inside the pen
 marks the story zone: walking into it plays the rescue (the girl walks out, the open cage stays), then
-the garden's back gate in the north-east lights up as the finish. A doll at the tool shed in the
-garden's east corner watches the strip along the east wall for the villain; the way to the pen and to
-the gate keeps out of its sight.
+the back gate behind the pen, in the garden's north-west corner, lights up as the finish. The east
+half of the garden is his, behind a fence; a doll at his tool shed watches it for him.
 
-    z=26  +----------------------------------[gate]+  the finish in front of the gate
-          |  +--pen-------+                        |
-          |  | cage       |                        |
-          |  | zone       |                        |
-    z=14  |  +--[chain]---+          villain  ^    |
-          |                                  doll  |  the doll looks north along the east wall
-          |                                 [shed] |
-    z=0   +----door---------------------------------+
+    z=26  +-[gate]----------------f-----------------+  the finish in front of the gate
+          |   :  +--pen------+    f                 |
+          |   :  | cage      |    f                 |
+          |   :  | zone      |    f  his garden     |
+    z=14  |   :  +--[chain]--+    f         ^       |
+          |   :.......:           f  villain doll   |  the doll looks north up his garden
+          |                       f        [shed]   |
+    z=0   +----door---------------f-----------------+  f: a fence, with a gap in one loose board
           |  living room / spawn      |   garage   |  cutter on the shelf
     z=-14 +---------------------------+------------+
-        x=-14                         4            14
+        x=-14                    x=3  4            14
 
-The zone sits under the beacon (`SpecificLightLevel10`), which the end of the rescue hides, so the
-player who is handed back inside it is not taken in again. There is no "Cage" here: the rescue frees
-the girl, and the scanner's cage rescue belongs to level 1.
+The fence has no gate, only a gap where a board is missing near the house, wide enough for a person
+to squeeze through and too narrow for him, so he never comes over to the west half. The way from the
+porch to the pen and on round the pen's west side to the back gate keeps farther from the fence than
+his chase distance: a player who keeps to it is never noticed, while one who squeezes into his garden
+is run down there, or seen by the doll. The house has no door into his garden. The zone sits under
+the beacon (`SpecificLightLevel10`), which the end of the rescue hides, so the player who is handed
+back inside it is not taken in again. There is no "Cage" here: the rescue frees the girl, and the
+scanner's cage rescue belongs to level 1.
 """
 
 from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor, marker,
-                     obj, particles, pickup, point_light, room, shape, sound, trigger, wall)
+                     lamp_bulb, obj, particles, pickup, point_light, room, shape, sound, trigger, wall)
 
 CUT_SCENE = 9.0  # seconds of the rescue
 
-PEN = (-12.0, 14.0, -2.0, 24.0)
-PEN_GATE_X = -7.0
-CAGE = (-7.0, 20.5)
-ZONE = (-7.0, 17.0)
-FINISH_AT = (10.0, 24.6)
+PEN = (-10.0, 14.0, 0.0, 24.0)
+PEN_GATE_X = -5.0
+CAGE = (-5.0, 20.5)
+ZONE = (-5.0, 17.0)
+FINISH_AT = (-12.0, 24.6)
 DOLL = (12.0, 9.5)
+FENCE_X = 3.0  # the fence between the west half of the garden and his
+FENCE_GAP = (1.5, 0.72)  # the missing board: centre z and width; a person fits, his navigation does not
 
 
 def figure(name, pos, color, *, active=True, yaw=0.0, components=(), children=()):
@@ -94,9 +100,13 @@ def build(lv):
 
     # The garden: the tool shed in the east corner with the watching doll, a hedge, the back gate.
     lv.add(room("ToolShed", 10, 2, 14, 8, gaps={"W": [(3, 1.2)]}, color=WALL_DARK))
-    lv.add(box("Hedge", [2, 0.7, 12], [4.0, 1.4, 1.0], (0.1, 0.25, 0.1, 1)),
+    lv.add(box("Hedge", [-1, 0.7, 7], [3.0, 1.4, 1.0], (0.1, 0.25, 0.1, 1)),
            box("Compost", [12.6, 0.5, 20], [2.0, 1.0, 2.0], WOOD),
            box("BackGate", [FINISH_AT[0], 1.0, 25.85], [2.2, 2.0, 0.1], WOOD))
+    # His garden's fence, from the house to the north wall, with the one loose board.
+    lv.add(wall("GardenFence", (FENCE_X, 0), (FENCE_X, 26), gaps=[FENCE_GAP], height=2.2, color=WOOD),
+           point_light("ShedLamp", [13.7, 2.6, FENCE_GAP[0]], color=(1, 0.7, 0.45, 1), intensity=0.9, range_=9,
+                       active=True, children=[lamp_bulb((1, 0.7, 0.45, 1))]))
     # Its sight: a cone of 70 degrees, 8 m long, up the strip along the east wall where he prowls.
     lv.add(figure("Doll", [DOLL[0], 0, DOLL[1]], (0.6, 0.3, 0.5, 1), components=[
         comp("Animator", parameters=[{"name": "walk"}, {"name": "run"}], clips=[
@@ -113,7 +123,7 @@ def build(lv):
 
     # -- spawn, villain, dialogue, hints -------------------------------------------------------------
     lv.set_spawn([-10, 0, -10], 0)
-    lv.villain((9, 0, 16), revive=((10, 0, 20), (-10, 0, 4)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=6.0,
+    lv.villain((9, 0, 16), revive=((10, 0, 22), (7, 0, 4)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=6.0,
                attack_Distance=1.8, patrol_Radius_Minimum=8.0, patrol_Radius_max=20.0, patrol_for_this_time=12.0)
     lv.dialogue("She is locked in the pen at the end of the garden, and the gate is chained. "
                 "There must be a cutter in the garage.",
@@ -122,8 +132,8 @@ def build(lv):
                 "She is free. Get to the back gate before he finds you!")
     lv.hints([
         [(-8, -8), (-3, -7), (2, -7), (5, -7), (8, -9), (11, -11.5)],
-        [(5, -7), (0, -5), (-6, -3), (-8, -0.5), (-8, 3), (-7.5, 7), (-7, 11), (-7, 13), (-7, 15)],
-        [(-7, 13), (-3, 12.5), (1, 15), (4, 19), (7, 22.5), (9.5, 24)],
+        [(5, -7), (0, -5), (-6, -3), (-8, -0.5), (-8, 3), (-7, 7), (-6, 10.5), (-5, 12.5), (-5, 15)],
+        [(-5, 13), (-8.5, 12.6), (-12, 13.5), (-12, 17), (-12, 20.5), (-12, 23.5)],
     ])
 
     # -- the story zone and the rescue ---------------------------------------------------------------
@@ -144,7 +154,7 @@ def build(lv):
     ]))
     # The rescue: the camera at the pen gate, the open cage and the girl walking out past the camera.
     lv.add(obj("CutScene", active=False, children=[
-        camera("CutCamera", [-5.0, 2.8, 14.8], [16, -25, 0], active=True, depth=20),
+        camera("CutCamera", [PEN_GATE_X + 2.0, 2.8, 14.8], [16, -25, 0], active=True, depth=20),
         cage("CageOpening", open_=True),
         figure("FreedGirl", [CAGE[0], 0, CAGE[1]], (0.8, 0.75, 0.3, 1), components=[
             comp("Animator", clips=[{"name": "WalkOut", "length": CUT_SCENE, "tracks": [

@@ -2,25 +2,37 @@
 
 A back yard in the south with the house (the spawn) and the tool shed (the iron rod on its rack), and
 the drive in the north, where the villain's van stands by the street gate. A fence runs between the
-two with a locked side gate (`BoundaryLevel11`) that the rod forces. A beacon beside the van marks the
-story zone: the cut scene shows the villain at the van's cab door, the tyre going flat and the villain
-crouching to look at it; then he hunts (5 m/s within 30 m), so the street gate, the finish, is a few
-steps from the zone.
+two with a locked side gate (`BoundaryLevel11`) that the rod forces. A tall hedge splits the drive:
+he prowls its west side, the way up to the van keeps to its east side. A beacon beside the van marks
+the story zone: the cut scene shows the villain at the van's cab door, the tyre going flat and the
+villain crouching to look at it; then he hunts (5 m/s within 30 m), so the street gate, the finish,
+is a few steps from the zone.
 
-    z=24  +--------------------------[street gate]---+  the finish in front of the gate
-          |              [van]  zone                 |
-          |                                          |  spawn-switch zone A over the north of the drive
-    z=0   +-----------------------------[side gate]--+  fence, forced by the rod
+    z=24  +-----------h--------------[street gate]---+  the finish in front of the gate
+          | villain   h      [van]  zone             |
+          |           h                              |  spawn-switch zone A over the north of the drive
+          |  [skip]   h                              |
+          |           h                              |  h: the hedge; its only way round is at its
+    z=0   +-----------:-----------------[side gate]--+     south end, by the fence
           |                                          |  spawn-switch zone B over the yard's way
     z=-12 +--door--------+                 +---------+
           | house/spawn  |                 |  shed   |  the rod on the rack
     z=-24 +--------------+-----------------+--door---+
-        x=-16           -2                 6         16
+        x=-16        x=-4   -2             6         16
 
+He starts in the far corner of his side of the drive. The hedge keeps him there; its only way round
+is at its south end, by the fence:
+- before the zone he walks at most 0.7 m/s x ~30 s = 21 m, and that gap is 24 m from his start, so he
+  is still on his side of the hedge when the cut scene starts; the way up the drive keeps farther
+  from the hedge than his chase distance, so he never notices the player going up to the van;
+- at the hand-back every place on his side lies within the hunt's 30 m of the zone (he comes for a
+  player who lingers there, in 5 to 9 s), but his way round the hedge's south end to the zone is more
+  than 20 m long, while the street gate is three steps (about 1.3 s) from the zone.
 Revives: struck in the north of the drive (zone A), the villain goes back to the yard between the house
 and the shed, more than 30 m off, so he patrols again instead of hunting; struck in the yard (zone B),
-he goes to the far corner of the drive. The zone sits under the beacon (`SpecificLightLevel10`), which
-the end of the cut scene hides, so the player who is handed back inside it is not taken in again.
+he goes to the far corner of his side of the drive. The zone sits under the beacon
+(`SpecificLightLevel10`), which the end of the cut scene hides, so the player who is handed back
+inside it is not taken in again.
 """
 
 from .common import (GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor, obj, particles,
@@ -34,6 +46,10 @@ VAN = (0.0, 17.0)
 ZONE = (3.8, 19.5)
 FINISH_AT = (6.0, 22.6)
 WHEEL = (1.3, 0.4, 15.3)  # the rear right wheel, where the tyre leaks
+HEDGE_X = -4.0
+HEDGE_FROM_Z = 1.8  # the way round the hedge: between its south end and the fence
+VILLAIN_START = (-15.0, 0.0, 23.0)
+HEDGE = (0.1, 0.25, 0.1, 1)
 
 
 def figure(name, pos, color, *, active=True, yaw=0.0, components=(), children=()):
@@ -69,6 +85,7 @@ def build(lv):
            wall("ShedW", (6, -24), (6, -16), gaps=[(4, 1.4)], color=WALL_DARK))
     lv.add(wall("Fence", (-16, 0), (16, 0), gaps=[(28, 1.4)], height=2.5, color=WOOD))
     lv.add(barrier("SideGate", [12, 1.25, 0], [1.7, 2.5, 0.3]))
+    lv.add(wall("Hedge", (HEDGE_X, HEDGE_FROM_Z), (HEDGE_X, 24), height=2.4, thickness=0.8, color=HEDGE))
     lv.io["BoundaryLevel11"] = lv.path("SideGate")
 
     # Furniture and clutter: the house's table and bed, the shed's rack with the rod, bins by the fence.
@@ -98,7 +115,7 @@ def build(lv):
 
     # -- spawn, villain, dialogue, hints -------------------------------------------------------------
     lv.set_spawn([-9, 0, -21], 0)
-    lv.villain((-12, 0, 12), revive=((2, 0, -20), (-13, 0, 21)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=7.0,
+    lv.villain(VILLAIN_START, revive=((2, 0, -20), (-13, 0, 21)), walkSpeed=0.7, runSpeed=3.6, chase_Distance=7.0,
                attack_Distance=1.8, patrol_Radius_Minimum=8.0, patrol_Radius_max=20.0, patrol_for_this_time=12.0)
     lv.dialogue("His van blocks the drive and the side gate is locked. There is an iron rod in the tool shed.",
                 "Got the rod: the side gate gives now. Sneak up to his van.",

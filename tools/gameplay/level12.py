@@ -9,18 +9,26 @@ driver's side, away from the cab door. When the count runs out the gate lights u
 slip out of the cab door to the gate while he is on the far side of the van.
 
     z=24  +----------------------------------------------+  fence
-          |       villain                                |
+          |                    villain                   |
           |                                  +-----+     |
           |   shed                      west |van  |door gate   finish at the gate (under the point)
           |                                  +-----+     |
           |                                     lamp/zone|
-          |                        spawn                 |
+          |                                 spawn        |
     z=-22 +----------------------------------------------+
         x=-20  revive spawn                             x=20
 
+He starts in the middle of the yard's north side, behind the van, and the player comes up to the lamp
+from the south, by the east fence. The horn draws him from up to 30 m, so he must be within that when
+it first sounds:
+- the player is at the lamp ~4.5 s after the start and in the cab ~3 s after the cut scene; he walks
+  at most 1.2 m/s x ~7.5 s = 9 m in that time, and he starts 17.7 m from the horn, so the horn always
+  reaches him;
+- his start is 23 m from the lamp and 19 m from the cab door, so in those few seconds he never comes
+  within his chase distance (8 m) of the way to the lamp and into the van.
 A spawn-switch zone covers the van and the strip between it and the fence: a strike there (honking
 from the doorstep, or stepping out while he is drawn in) lets the revive move the villain to the far
-corner of the yard, more than its chase distance away.
+corner of the yard, more than the horn's 30 m away, where he patrols again.
 """
 
 from .common import (GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, finish, floor, obj, point_light, room,
@@ -35,9 +43,9 @@ CAB_DOOR = (1.2, 0.74)       # the front door in the van's east wall: centre (lo
 HORN = (-0.45, 1.1, 1.85)    # the steering wheel's horn, local: on the driver's (west) side, so that the player
                              # honking it stands far from the cab door, and the villain waits on that far side
 ZONE_AT = (17.5, 2.5)
-VILLAIN_AT = (-8.0, 16.0)
+VILLAIN_AT = (0.0, 18.0)
 FINISH_AT = (18.8, 7.2)      # in front of the gate in the east fence, beside the cab door
-SPAWN = (8.0, -18.0)
+SPAWN = (12.0, -10.0)
 REVIVE_FAR = (-18.0, -20.0)
 
 
