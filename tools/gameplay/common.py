@@ -372,3 +372,29 @@ def hint_trail(*points, step=1.4):
 def lamp_bulb(color=(1.0, 0.9, 0.6, 1), size=0.2):
     """A glowing bulb to put under a light that a goal switches on, so the lamp is seen to come on."""
     return obj("Bulb", components=[shape([size, size, size], color, kind="Sphere", emissive=1.0)])
+
+
+def person(name, pos, color, *, head=(0.9, 0.88, 0.84, 1), yaw=0.0, active=True, components=(), children=()):
+    """A standing person (a captive, a watcher, an actor of a cut scene): body and head, no collider, so
+    it never blocks a ray or a path."""
+    return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
+               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
+                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], head, kind="Sphere")]),
+                         *children])
+
+
+def level_music(lv, clip="heartbeat"):
+    """The level's own track, which its story zone silences (not the shared music, which the game
+    manager switches back on every frame)."""
+    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip=clip, loop=True, playOnAwake=True)]))
+
+
+def after_zone(lv, *, light, van, point, cut_scene, **effects):
+    """The story zone of a level whose cut scene follows its entry: the shared rig, input, fade and
+    prompt, the level's villain, its own track and cut-scene rig ("CutScene" in the root), with `light`
+    (SpecificLightLevel10, the zone's parent, hidden before the hand-back), `van`, the designated
+    `point` and the level's timed effects."""
+    return comp("triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
+                IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade", Van=van,
+                SpecificLightLevel10=light, waitforCompleteScene=cut_scene, LevelCompleteSpecificPoint=point,
+                PickupButton="Canvas/Prompts/PickupButton", Music=lv.path("LevelMusic"), **effects)

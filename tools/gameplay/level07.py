@@ -26,8 +26,14 @@ The house has no door into his yard. The zone sits under the beacon (`SpecificLi
 which the end of the rescue hides, so the player who is handed back inside it is not taken in again.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor, marker,
-                     lamp_bulb, obj, particles, pickup, point_light, room, shape, sound, trigger, wall)
+from functools import partial
+
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish,
+                     floor, lamp_bulb, level_music, marker, obj, particles, person, pickup, point_light, room,
+                     sound, trigger, wall)
+
+# The people of this level, with their skin tone.
+figure = partial(person, head=(0.85, 0.72, 0.6, 1))
 
 CUT_SCENE = 8.0  # seconds of the rescue
 
@@ -37,16 +43,6 @@ GIRL = (-12.5, 18.0)
 FINISH_AT = (-3.5, 22.6)
 FENCE_X = 4.0  # the fence between the west yard and his
 FENCE_GAP = (1.5, 0.72)  # the missing board: centre z and width; a person fits, his navigation does not
-
-
-def figure(name, pos, color, *, active=True, yaw=0.0, components=(), children=()):
-    """A standing person: body and head, no collider."""
-    x, y, z = pos
-    return obj(name, [x, y, z], rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
-               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
-                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], (0.85, 0.72, 0.6, 1),
-                                                                    kind="Sphere")]),
-                         *children])
 
 
 def build(lv):
@@ -108,18 +104,15 @@ def build(lv):
 
     # -- the story zone and the rescue ---------------------------------------------------------------
     zx, zz = ZONE
-    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    level_music(lv)
     lv.add(marker("VanPlaceholder", [0, 0, 0]))
     lv.add(obj("Beacon", [zx, 0, zz], components=[
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=24, lifetime=1.6, size=0.2, spread=0.5,
              color=[0.95, 0.85, 0.4, 0.7])], children=[
         point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
-        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [comp(
-            "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
-            IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade",
-            Van=lv.path("VanPlaceholder"), GirlCageLevel10=lv.path("GirlCage"), SpecificLightLevel10=lv.path("Beacon"),
-            waitforCompleteScene=CUT_SCENE, LevelCompleteSpecificPoint=lv.path("ExitPoint"),
-            PickupButton="Canvas/Prompts/PickupButton", Music=lv.path("LevelMusic"))]),
+        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [after_zone(
+            lv, light=lv.path("Beacon"), van=lv.path("VanPlaceholder"), point=lv.path("ExitPoint"),
+            cut_scene=CUT_SCENE, GirlCageLevel10=lv.path("GirlCage"))]),
     ]))
     # The rescue: the camera by the zone, the girl walking out of the shed towards the gate.
     lv.add(obj("CutScene", active=False, children=[

@@ -29,8 +29,14 @@ back inside it is not taken in again. There is no "Cage" here: the rescue frees 
 scanner's cage rescue belongs to level 1.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor, marker,
-                     lamp_bulb, obj, particles, pickup, point_light, room, shape, sound, trigger, wall)
+from functools import partial
+
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish,
+                     floor, lamp_bulb, level_music, marker, obj, particles, person, pickup, point_light, room,
+                     sound, trigger, wall)
+
+# The people of this level, with their skin tone.
+figure = partial(person, head=(0.85, 0.72, 0.6, 1))
 
 CUT_SCENE = 9.0  # seconds of the rescue
 
@@ -42,15 +48,6 @@ FINISH_AT = (-12.0, 24.6)
 DOLL = (12.0, 9.5)
 FENCE_X = 3.0  # the fence between the west half of the garden and his
 FENCE_GAP = (1.5, 0.72)  # the missing board: centre z and width; a person fits, his navigation does not
-
-
-def figure(name, pos, color, *, active=True, yaw=0.0, components=(), children=()):
-    """A standing person: body and head, no collider."""
-    return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
-               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
-                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], (0.85, 0.72, 0.6, 1),
-                                                                    kind="Sphere")]),
-                         *children])
 
 
 def cage(name, *, open_, active=True, children=()):
@@ -138,19 +135,15 @@ def build(lv):
 
     # -- the story zone and the rescue ---------------------------------------------------------------
     zx, zz = ZONE
-    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    level_music(lv)
     lv.add(marker("VanPlaceholder", [0, 0, 0]))
     lv.add(obj("Beacon", [zx, 0, zz], components=[
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=24, lifetime=1.6, size=0.2, spread=0.5,
              color=[0.95, 0.85, 0.4, 0.7])], children=[
         point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
-        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [comp(
-            "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
-            IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade",
-            Van=lv.path("VanPlaceholder"), GirlCageLevel10=lv.path("GirlCage"), SpecificLightLevel10=lv.path("Beacon"),
-            waitforCompleteScene=CUT_SCENE, LevelCompleteSpecificPoint=lv.path("ExitPoint"),
-            Level9GirlCageOpen=lv.path("OpenCage"), PickupButton="Canvas/Prompts/PickupButton",
-            Music=lv.path("LevelMusic"))]),
+        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [after_zone(
+            lv, light=lv.path("Beacon"), van=lv.path("VanPlaceholder"), point=lv.path("ExitPoint"),
+            cut_scene=CUT_SCENE, GirlCageLevel10=lv.path("GirlCage"), Level9GirlCageOpen=lv.path("OpenCage"))]),
     ]))
     # The rescue: the camera at the pen gate, the open cage and the girl walking out past the camera.
     lv.add(obj("CutScene", active=False, children=[

@@ -35,8 +35,14 @@ he goes to the far corner of his side of the drive. The zone sits under the beac
 inside it is not taken in again.
 """
 
-from .common import (GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor, obj, particles,
-                     pickup, point_light, room, shape, sound, trigger, wall)
+from functools import partial
+
+from .common import (GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish, floor,
+                     level_music, obj, particles, person, pickup, point_light, room, shape, sound, trigger,
+                     wall)
+
+# The people of this level, with their skin tone.
+figure = partial(person, head=(0.92, 0.9, 0.86, 1))
 
 CUT_SCENE = 29.0  # seconds; the actors swap 27.5 s in, the tyre goes flat 19.8 s in
 ASPHALT = [0.16, 0.16, 0.17, 1]
@@ -50,15 +56,6 @@ HEDGE_X = -4.0
 HEDGE_FROM_Z = 1.8  # the way round the hedge: between its south end and the fence
 VILLAIN_START = (-15.0, 0.0, 23.0)
 HEDGE = (0.1, 0.25, 0.1, 1)
-
-
-def figure(name, pos, color, *, active=True, yaw=0.0, components=(), children=()):
-    """A standing person: body and head, no collider."""
-    return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
-               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
-                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], (0.92, 0.9, 0.86, 1),
-                                                                    kind="Sphere")]),
-                         *children])
 
 
 def van(name, *, solid):
@@ -128,18 +125,14 @@ def build(lv):
 
     # -- the story zone and the cut scene ------------------------------------------------------------
     zx, zz = ZONE
-    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    level_music(lv)
     lv.add(obj("Beacon", [zx, 0, zz], components=[
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=24, lifetime=1.6, size=0.2, spread=0.5,
              color=[0.95, 0.85, 0.4, 0.7])], children=[
         point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
-        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [comp(
-            "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
-            IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade", Van=lv.path("Van"),
-            SpecificLightLevel10=lv.path("Beacon"), waitforCompleteScene=CUT_SCENE,
-            Level10TyreLeakgeeffect=lv.path("TyreLeak"), LevelCompleteSpecificPoint=lv.path("ExitPoint"),
-            PickupButton="Canvas/Prompts/PickupButton", Music=lv.path("LevelMusic"),
-            Level10CutSceneClown=lv.path("CutScene/ClownAtWheel"),
+        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [after_zone(
+            lv, light=lv.path("Beacon"), van=lv.path("Van"), point=lv.path("ExitPoint"), cut_scene=CUT_SCENE,
+            Level10TyreLeakgeeffect=lv.path("TyreLeak"), Level10CutSceneClown=lv.path("CutScene/ClownAtWheel"),
             Level10CutSceneClown1=lv.path("CutScene/ClownDriving"))]),
     ]))
     # The cut scene: the van seen from the street gate; the villain at the cab door, then down by the flat tyre.

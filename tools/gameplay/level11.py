@@ -33,8 +33,11 @@ Distances that keep a careful player alive (all straight lines):
   the street, so a player revived there finds him back on patrol, out of range, 35 m of path away.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor,
-                     obj, particles, pickup, point_light, room, shape, sound, trigger, use, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish,
+                     floor, level_music, obj, particles, person, pickup, point_light, room, shape, sound,
+                     trigger, use, wall)
+
+figure = person
 
 CUT_SCENE = 12.0  # > 9.8: the smoke at 15 s after the entry falls inside the cut scene (5.2 .. 17.2 s)
 
@@ -50,15 +53,6 @@ ASPHALT = [0.14, 0.14, 0.15, 1]
 VAN_PAINT = [0.62, 0.64, 0.58, 1]
 VAN_DOORS = [0.48, 0.5, 0.45, 1]
 CLOWN_SUIT = [0.55, 0.12, 0.12, 1]
-
-
-def figure(name, pos, color, *, yaw=0.0, active=True, components=(), children=()):
-    """A standing person without a collider (it never blocks a ray or a path)."""
-    return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
-               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
-                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], (0.9, 0.88, 0.84, 1),
-                                                                    kind="Sphere")]),
-                         *children])
 
 
 def van_door(name, hinge, yaw, swing):
@@ -173,19 +167,16 @@ def build(lv):
 
     # -- the story zone and the cut scene ----------------------------------------------------------
     (zx, zy, zz), zsize = ZONE
-    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    level_music(lv)
     lv.add(obj("VanLamp", [zx, 2.4, VAN[1] - 0.25], components=[
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=18, lifetime=1.8, size=0.08, spread=0.5,
              color=[0.95, 0.9, 0.6, 0.8])], children=[
         obj("Bulb", [0, 0, 0.1], components=[shape([0.25, 0.18, 0.2], (1, 0.9, 0.6, 1), emissive=1.0)]),
         point_light("Glow", [0, -0.2, -0.3], color=(1, 0.88, 0.6, 1), intensity=1.4, range_=6, active=True),
-        trigger("StoryZone", [0, zy - 2.4, zz - (VAN[1] - 0.25)], zsize, [comp(
-            "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
-            IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade", Van=lv.path("VanLights"),
-            SpecificLightLevel10=lv.path("VanLamp"), waitforCompleteScene=CUT_SCENE,
-            Level11SmokeEffect=lv.path("Smoke"), Level11SmokeGrenadeOfff=lv.path("CutScene/Grenade"),
-            LevelCompleteSpecificPoint=lv.path("StreetPoint"), PickupButton="Canvas/Prompts/PickupButton",
-            Music=lv.path("LevelMusic"))]),
+        trigger("StoryZone", [0, zy - 2.4, zz - (VAN[1] - 0.25)], zsize, [after_zone(
+            lv, light=lv.path("VanLamp"), van=lv.path("VanLights"), point=lv.path("StreetPoint"),
+            cut_scene=CUT_SCENE, Level11SmokeEffect=lv.path("Smoke"),
+            Level11SmokeGrenadeOfff=lv.path("CutScene/Grenade"))]),
     ]))
     # The smoke stays in the yard once the grenade has gone off.
     lv.add(particles("Smoke", [5.5, 1.0, 18.0], active=False, color=(0.85, 0.87, 0.9, 0.5), rate=60,

@@ -32,8 +32,11 @@ Distances (straight lines unless said otherwise):
   spawns are in the back garden, more than 30 m from the spawn-switch zones of the driveway and gate.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, finish, floor, obj,
-                     particles, pickup, point_light, room, shape, sound, trigger, use, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish,
+                     floor, level_music, obj, particles, person, pickup, point_light, room, shape, sound,
+                     trigger, use, wall)
+
+figure = person
 
 CUT_SCENE = 19.0  # > 16.8: the spray (18 to 19.8 s) and the clown smoke (22 s) fall inside 5.2 .. 24.2 s
 
@@ -43,15 +46,6 @@ ZONE = ((7.5, 1.0, 5.0), (3.0, 2.0, 2.0))
 FINISH_AT = (7.5, 1.0, 10.0)
 DRIVE = [0.2, 0.2, 0.21, 1]
 CLOWN_SUIT = [0.55, 0.12, 0.12, 1]
-
-
-def figure(name, pos, color, *, yaw=0.0, active=True, components=(), children=()):
-    """A standing person without a collider (it never blocks a ray or a path)."""
-    return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
-               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
-                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], (0.9, 0.88, 0.84, 1),
-                                                                    kind="Sphere")]),
-                         *children])
 
 
 def build(lv):
@@ -137,20 +131,17 @@ def build(lv):
 
     # -- the story zone under the street lamp and the cut scene -------------------------------------
     (zx, zy, zz), zsize = ZONE
-    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    level_music(lv)
     lv.add(box("LampPost", [zx + 2.0, 1.5, zz], [0.15, 3.0, 0.15], METAL))
     lv.add(obj("StreetLamp", [zx + 1.5, 3.0, zz], components=[
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=18, lifetime=1.8, size=0.08, spread=0.6,
              color=[0.95, 0.9, 0.6, 0.8])], children=[
         obj("Bulb", components=[shape([0.3, 0.2, 0.3], (1, 0.9, 0.6, 1), emissive=1.0)]),
         point_light("Glow", [-1.0, -0.3, 0], color=(1, 0.88, 0.6, 1), intensity=1.5, range_=7, active=True),
-        trigger("StoryZone", [zx - (zx + 1.5), zy - 3.0, 0], zsize, [comp(
-            "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
-            IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade", Van=lv.path("CarLights"),
-            SpecificLightLevel10=lv.path("StreetLamp"), waitforCompleteScene=CUT_SCENE,
-            Level13SprayEffect=lv.path("CutScene/Spray"), Level13ClownSmokeEffect=lv.path("CutScene/ClownSmoke"),
-            LevelCompleteSpecificPoint=lv.path("GatePoint"), PickupButton="Canvas/Prompts/PickupButton",
-            Music=lv.path("LevelMusic"))]),
+        trigger("StoryZone", [zx - (zx + 1.5), zy - 3.0, 0], zsize, [after_zone(
+            lv, light=lv.path("StreetLamp"), van=lv.path("CarLights"), point=lv.path("GatePoint"),
+            cut_scene=CUT_SCENE, Level13SprayEffect=lv.path("CutScene/Spray"),
+            Level13ClownSmokeEffect=lv.path("CutScene/ClownSmoke"))]),
     ]))
     # The cut scene: from the gate towards the shutter; the clown comes up the drive from the passage,
     # gets the paint in his face and stands smoking.

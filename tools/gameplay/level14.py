@@ -22,8 +22,11 @@ He walks at most 0.5 m/s x ~16 s = 8 m before the cut scene starts, and his star
 porch and farther from every other point of the way, beyond his chase range of 6 m plus that walk.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, barrier, box, camera, comp, floor, marker, obj,
-                     particles, pickup, point_light, room, shape, sound, trigger, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, floor,
+                     level_music, marker, obj, particles, person, pickup, point_light, room, shape, sound,
+                     trigger, wall)
+
+figure = person
 
 CUT_SCENE = 27.0  # > 24.8: the clown smoke at 30 s after the entry falls inside the cut scene (5.2 .. 32.2 s)
 
@@ -31,15 +34,6 @@ VILLAIN_START = (-13.0, 0.0, 22.0)
 BACK_DOOR = (0.0, 6.0)
 ZONE = ((0.0, 1.0, 8.2), (3.0, 2.0, 2.0))
 CLOWN_SUIT = [0.55, 0.12, 0.12, 1]
-
-
-def figure(name, pos, color, *, yaw=0.0, active=True, components=(), children=()):
-    """A standing person without a collider (it never blocks a ray or a path)."""
-    return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
-               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
-                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], (0.9, 0.88, 0.84, 1),
-                                                                    kind="Sphere")]),
-                         *children])
 
 
 def build(lv):
@@ -90,19 +84,15 @@ def build(lv):
 
     # -- the story zone under the porch light and the cut scene -------------------------------------
     (zx, zy, zz), zsize = ZONE
-    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    level_music(lv)
     lv.add(obj("PorchLight", [bx, 2.6, bz + 0.25], components=[
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=18, lifetime=1.8, size=0.08, spread=0.5,
              color=[0.95, 0.9, 0.6, 0.8])], children=[
         obj("Bulb", components=[shape([0.25, 0.18, 0.2], (1, 0.9, 0.6, 1), emissive=1.0)]),
         point_light("Glow", [0, -0.2, 0.6], color=(1, 0.88, 0.6, 1), intensity=1.4, range_=6, active=True),
-        trigger("StoryZone", [zx - bx, zy - 2.6, zz - (bz + 0.25)], zsize, [comp(
-            "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",
-            IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade",
-            Van=lv.path("GardenLights"), SpecificLightLevel10=lv.path("PorchLight"),
-            waitforCompleteScene=CUT_SCENE, Level14ClownSmokeEffect=lv.path("CutScene/ClownSmoke"),
-            LevelCompleteSpecificPoint=lv.path("GateMarker"), PickupButton="Canvas/Prompts/PickupButton",
-            Music=lv.path("LevelMusic"))]),
+        trigger("StoryZone", [zx - bx, zy - 2.6, zz - (bz + 0.25)], zsize, [after_zone(
+            lv, light=lv.path("PorchLight"), van=lv.path("GardenLights"), point=lv.path("GateMarker"),
+            cut_scene=CUT_SCENE, Level14ClownSmokeEffect=lv.path("CutScene/ClownSmoke"))]),
     ]))
     # The cut scene: from the shed towards the porch, he crosses the garden and the smoke takes him.
     lv.add(obj("CutScene", active=False, children=[
