@@ -398,3 +398,15 @@ def after_zone(lv, *, light, van, point, cut_scene, **effects):
                 IsAfterCutSceneLevel=True, Clown=lv.path("Villain"), FadeIn="Canvas/Fade", Van=van,
                 SpecificLightLevel10=light, waitforCompleteScene=cut_scene, LevelCompleteSpecificPoint=point,
                 PickupButton="Canvas/Prompts/PickupButton", Music=lv.path("LevelMusic"), **effects)
+
+
+def beacon(lv, at, zone):
+    """A glowing beacon on the floor at (x, z) `at`, with the story zone `zone` (a triggerEnterning
+    component) in a 3 m box around it: the zone's SpecificLightLevel10 ("Beacon" in the root)."""
+    x, z = at
+    lv.add(obj("Beacon", [x, 0, z], components=[
+        comp("ParticleEffect", playOnAwake=True, loop=True, rate=24, lifetime=1.6, size=0.2, spread=0.5,
+             color=[0.95, 0.85, 0.4, 0.7])], children=[
+        point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
+        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [zone]),
+    ]))

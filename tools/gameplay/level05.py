@@ -22,8 +22,8 @@ The story zone sits under the garage beacon (`SpecificLightLevel10`), which the 
 hides; the player is moved into the van anyway, out of the zone.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL, WALL_DARK, WOOD, box, camera, comp, finish, floor, marker,
-                     obj, point_light, room, shape, sound, text, trigger, use, wall)
+from .common import (FLOOR, GRASS, METAL, WALL, WALL_DARK, WOOD, box, camera, comp, finish, floor, hint_trail,
+                     marker, obj, point_light, room, shape, sound, text, trigger, use, wall)
 
 CUT_SCENE = 6.0  # seconds of the van's engine turning over
 
@@ -38,15 +38,6 @@ ZONE_AT = (4.0, 5.3)
 VILLAIN_AT = (-9.0, 11.0)
 FINISH_AT = (13.0, -13.0)
 SPAWN = (-10.0, -12.0)
-
-
-def trail(*points, step=1.4):
-    """Footstep points every `step` metres along a floor polyline of (x, z) points."""
-    out = [list(points[0])]
-    for (ax, az), (bx, bz) in zip(points, points[1:]):
-        n = max(1, round(((bx - ax) ** 2 + (bz - az) ** 2) ** 0.5 / step))
-        out.extend([ax + (bx - ax) * i / n, az + (bz - az) * i / n] for i in range(1, n + 1))
-    return out
 
 
 def van_shell(name, center, *, size=VAN_SIZE, east_gap=None, solid=True, color=(0.78, 0.78, 0.74, 1),
@@ -183,8 +174,8 @@ def build(lv):
                 "The music stopped and he is coming for you! Get out of the van and run for the gate in the "
                 "south-east.")
     lv.hints([
-        trail((-9, -11), (-4, -7), (1, -2), (GARAGE_DOOR_X, 1.5), (GARAGE_DOOR_X, 3.2)),
-        trail((vx + 1.7, vz - 0.6), (vx + 1.7, 6.5), (GARAGE_DOOR_X, 4.8), (GARAGE_DOOR_X, 2.0), (11, -9),
+        hint_trail((-9, -11), (-4, -7), (1, -2), (GARAGE_DOOR_X, 1.5), (GARAGE_DOOR_X, 3.2)),
+        hint_trail((vx + 1.7, vz - 0.6), (vx + 1.7, 6.5), (GARAGE_DOOR_X, 4.8), (GARAGE_DOOR_X, 2.0), (11, -9),
               (FINISH_AT[0] - 0.5, FINISH_AT[1] + 1.2)),
     ])
 

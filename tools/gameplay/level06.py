@@ -24,8 +24,8 @@ later. The dialogue's close button lives under the level root, so it stays usabl
 the canvas are off.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, finish, floor, obj, pickup,
-                     point_light, room, shape, sound, text, use, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, finish, floor, hint_trail, obj,
+                     pickup, point_light, room, shape, sound, text, use, wall)
 
 # The opening runs 25 s; the villain walks at most WALK * 25 m in that time and then must still be
 # farther than its chase distance from the spawn.
@@ -37,15 +37,6 @@ VILLAIN_AT = (-6.0, 22.0)
 KEY_AT = (-8.0, 0.85, -4.0)
 DOOR_HINGE = (7.0, 0.0)  # the room door's leaf runs 0.9 m east of the hinge and swings north
 FINISH_AT = (9.0, 6.5)
-
-
-def trail(*points, step=1.4):
-    """Footstep points every `step` metres along a floor polyline of (x, z) points."""
-    out = [list(points[0])]
-    for (ax, az), (bx, bz) in zip(points, points[1:]):
-        n = max(1, round(((bx - ax) ** 2 + (bz - az) ** 2) ** 0.5 / step))
-        out.extend([ax + (bx - ax) * i / n, az + (bz - az) * i / n] for i in range(1, n + 1))
-    return out
 
 
 def build(lv):
@@ -102,8 +93,8 @@ def build(lv):
     lv.dialogue("The locked room in the north-east has a window to the outside. Its key must be somewhere "
                 "in the house. He is out in the garden: keep away from the back door.")
     lv.hints([
-        trail((0, -10), (0, -7.4), (-4, -7.4), (-7, -6), (-8, -5.2)),
-        trail((-7, -6), (-4, -7.4), (0, -6.5), (4, -5.4), (6.5, -3), (7.45, -1.2)),
+        hint_trail((0, -10), (0, -7.4), (-4, -7.4), (-7, -6), (-8, -5.2)),
+        hint_trail((-7, -6), (-4, -7.4), (0, -6.5), (4, -5.4), (6.5, -3), (7.45, -1.2)),
     ])
 
     # -- the opening and its zone --------------------------------------------------------------------

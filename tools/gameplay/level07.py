@@ -28,9 +28,9 @@ which the end of the rescue hides, so the player who is handed back inside it is
 
 from functools import partial
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish,
-                     floor, lamp_bulb, level_music, marker, obj, particles, person, pickup, point_light, room,
-                     sound, trigger, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, beacon, box, camera, comp,
+                     finish, floor, lamp_bulb, level_music, marker, obj, particles, person, pickup,
+                     point_light, room, sound, wall)
 
 # The people of this level, with their skin tone.
 figure = partial(person, head=(0.85, 0.72, 0.6, 1))
@@ -103,17 +103,10 @@ def build(lv):
     ])
 
     # -- the story zone and the rescue ---------------------------------------------------------------
-    zx, zz = ZONE
     level_music(lv)
     lv.add(marker("VanPlaceholder", [0, 0, 0]))
-    lv.add(obj("Beacon", [zx, 0, zz], components=[
-        comp("ParticleEffect", playOnAwake=True, loop=True, rate=24, lifetime=1.6, size=0.2, spread=0.5,
-             color=[0.95, 0.85, 0.4, 0.7])], children=[
-        point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
-        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [after_zone(
-            lv, light=lv.path("Beacon"), van=lv.path("VanPlaceholder"), point=lv.path("ExitPoint"),
-            cut_scene=CUT_SCENE, GirlCageLevel10=lv.path("GirlCage"))]),
-    ]))
+    beacon(lv, ZONE, after_zone(lv, light=lv.path("Beacon"), van=lv.path("VanPlaceholder"), point=lv.path("ExitPoint"),
+                                cut_scene=CUT_SCENE, GirlCageLevel10=lv.path("GirlCage")))
     # The rescue: the camera by the zone, the girl walking out of the shed towards the gate.
     lv.add(obj("CutScene", active=False, children=[
         camera("CutCamera", [-4.0, 3.2, 14.0], [18, -60, 0], active=True, depth=20),

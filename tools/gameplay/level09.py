@@ -31,9 +31,9 @@ scanner's cage rescue belongs to level 1.
 
 from functools import partial
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish,
-                     floor, lamp_bulb, level_music, marker, obj, particles, person, pickup, point_light, room,
-                     sound, trigger, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, beacon, box, camera, comp,
+                     finish, floor, lamp_bulb, level_music, marker, obj, particles, person, pickup,
+                     point_light, room, sound, wall)
 
 # The people of this level, with their skin tone.
 figure = partial(person, head=(0.85, 0.72, 0.6, 1))
@@ -134,17 +134,10 @@ def build(lv):
     ])
 
     # -- the story zone and the rescue ---------------------------------------------------------------
-    zx, zz = ZONE
     level_music(lv)
     lv.add(marker("VanPlaceholder", [0, 0, 0]))
-    lv.add(obj("Beacon", [zx, 0, zz], components=[
-        comp("ParticleEffect", playOnAwake=True, loop=True, rate=24, lifetime=1.6, size=0.2, spread=0.5,
-             color=[0.95, 0.85, 0.4, 0.7])], children=[
-        point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
-        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [after_zone(
-            lv, light=lv.path("Beacon"), van=lv.path("VanPlaceholder"), point=lv.path("ExitPoint"),
-            cut_scene=CUT_SCENE, GirlCageLevel10=lv.path("GirlCage"), Level9GirlCageOpen=lv.path("OpenCage"))]),
-    ]))
+    beacon(lv, ZONE, after_zone(lv, light=lv.path("Beacon"), van=lv.path("VanPlaceholder"), point=lv.path("ExitPoint"),
+                                cut_scene=CUT_SCENE, GirlCageLevel10=lv.path("GirlCage"), Level9GirlCageOpen=lv.path("OpenCage")))
     # The rescue: the camera at the pen gate, the open cage and the girl walking out past the camera.
     lv.add(obj("CutScene", active=False, children=[
         camera("CutCamera", [PEN_GATE_X + 2.0, 2.8, 14.8], [16, -25, 0], active=True, depth=20),

@@ -37,9 +37,9 @@ inside it is not taken in again.
 
 from functools import partial
 
-from .common import (GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish, floor,
-                     level_music, obj, particles, person, pickup, point_light, room, shape, sound, trigger,
-                     wall)
+from .common import (GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, beacon, box, camera, comp, finish,
+                     floor, level_music, obj, particles, person, pickup, point_light, room, shape, sound,
+                     trigger, wall)
 
 # The people of this level, with their skin tone.
 figure = partial(person, head=(0.92, 0.9, 0.86, 1))
@@ -124,17 +124,11 @@ def build(lv):
     ])
 
     # -- the story zone and the cut scene ------------------------------------------------------------
-    zx, zz = ZONE
     level_music(lv)
-    lv.add(obj("Beacon", [zx, 0, zz], components=[
-        comp("ParticleEffect", playOnAwake=True, loop=True, rate=24, lifetime=1.6, size=0.2, spread=0.5,
-             color=[0.95, 0.85, 0.4, 0.7])], children=[
-        point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
-        trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [after_zone(
-            lv, light=lv.path("Beacon"), van=lv.path("Van"), point=lv.path("ExitPoint"), cut_scene=CUT_SCENE,
-            Level10TyreLeakgeeffect=lv.path("TyreLeak"), Level10CutSceneClown=lv.path("CutScene/ClownAtWheel"),
-            Level10CutSceneClown1=lv.path("CutScene/ClownDriving"))]),
-    ]))
+    beacon(lv, ZONE, after_zone(
+        lv, light=lv.path("Beacon"), van=lv.path("Van"), point=lv.path("ExitPoint"), cut_scene=CUT_SCENE,
+        Level10TyreLeakgeeffect=lv.path("TyreLeak"), Level10CutSceneClown=lv.path("CutScene/ClownAtWheel"),
+        Level10CutSceneClown1=lv.path("CutScene/ClownDriving")))
     # The cut scene: the van seen from the street gate; the villain at the cab door, then down by the flat tyre.
     lv.add(obj("CutScene", active=False, children=[
         camera("CutCamera", [6.5, 2.6, 19.5], [14, -118, 0], active=True, depth=20),
