@@ -90,7 +90,24 @@ MeshId MeshFor(ShapeKind kind, float pixels) {
     return kBoxMesh;
 }
 
-const char* const kShapeVertex = R"(#version 330 core
+// One light's share at a point: the vertex shader reckons the lesser lights at the corners with it,
+// the fragment shader the torch and the strongest light at each pixel.
+const char* const kShine = R"(// `invN` is 1/|n|. Written without branches: a software renderer runs both sides of one anyway.
+// A point light has a direction of zero and a cone whose edge (-2) no angle reaches, so its cone
+// factor is 1.
+vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n, float invN, vec3 world) {
+    vec3 L = pos.xyz - world;
+    float d2 = max(dot(L, L), 1e-8);
+    float inv = inversesqrt(d2);
+    float x2 = d2 * pos.w;
+    float a = max(1.0 - x2, 0.0);
+    float att = a * a / (1.0 + 8.0 * x2);
+    float cone = clamp((-dot(L, dir.xyz) * inv - color.w) * dir.w, 0.0, 1.0);
+    return color.rgb * (max(dot(n, L), 0.0) * (inv * invN * att * cone));
+}
+)";
+
+const char* const kShapeVertexHead = R"(#version 330 core
 // Every shape's vertices, already placed in the world on the processor (see Batch).
 layout(location = 0) in vec3 a_world;
 layout(location = 1) in vec3 a_normal;  // not normalised
@@ -118,20 +135,8 @@ out vec4 v_gain;
 flat out vec4 v_lightPos;
 flat out vec4 v_lightColor;
 flat out vec4 v_lightDir;
-// `invN` is 1/|n|. Written without branches: a software renderer runs both sides of one anyway.
-// A point light has a direction of zero and a cone whose edge (-2) no angle reaches, so its cone
-// factor is 1.
-vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n, float invN, vec3 world) {
-    vec3 L = pos.xyz - world;
-    float d2 = max(dot(L, L), 1e-8);
-    float inv = inversesqrt(d2);
-    float x2 = d2 * pos.w;
-    float a = max(1.0 - x2, 0.0);
-    float att = a * a / (1.0 + 8.0 * x2);
-    float cone = clamp((-dot(L, dir.xyz) * inv - color.w) * dir.w, 0.0, 1.0);
-    return color.rgb * (max(dot(n, L), 0.0) * (inv * invN * att * cone));
-}
-void main() {
+)";
+const char* const kShapeVertexMain = R"(void main() {
     v_world = a_world;
     v_normal = a_normal;
     ivec4 lights = ivec4(a_lights) - 1;
@@ -163,7 +168,7 @@ void main() {
 }
 )";
 
-const char* const kShapeFragment = R"(#version 330 core
+const char* const kShapeFragmentHead = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_normal;
 in vec3 v_base;
@@ -177,20 +182,8 @@ flat in vec4 v_lightDir;
 // strongest of the object's own lights.
 uniform vec4 u_torch[3];
 out vec4 o_color;
-// `invN` is 1/|n|. Written without branches: a software renderer runs both sides of one anyway.
-// A point light has a direction of zero and a cone whose edge (-2) no angle reaches, so its cone
-// factor is 1.
-vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n, float invN, vec3 world) {
-    vec3 L = pos.xyz - world;
-    float d2 = max(dot(L, L), 1e-8);
-    float inv = inversesqrt(d2);
-    float x2 = d2 * pos.w;
-    float a = max(1.0 - x2, 0.0);
-    float att = a * a / (1.0 + 8.0 * x2);
-    float cone = clamp((-dot(L, dir.xyz) * inv - color.w) * dir.w, 0.0, 1.0);
-    return color.rgb * (max(dot(n, L), 0.0) * (inv * invN * att * cone));
-}
-void main() {
+)";
+const char* const kShapeFragmentMain = R"(void main() {
     vec3 n = gl_FrontFacing ? v_normal : -v_normal;
     float invN = inversesqrt(max(dot(n, n), 1e-12));
     vec3 light = shine(u_torch[0], u_torch[1], u_torch[2], n, invN, v_world) +
@@ -631,7 +624,9 @@ SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::Init(std::string* error) {
     auto impl = std::make_unique<Impl>();
-    impl->shapeProgram = Link(kShapeVertex, kShapeFragment, error);
+    const std::string shapeVertex = std::string(kShapeVertexHead) + kShine + kShapeVertexMain;
+    const std::string shapeFragment = std::string(kShapeFragmentHead) + kShine + kShapeFragmentMain;
+    impl->shapeProgram = Link(shapeVertex.c_str(), shapeFragment.c_str(), error);
     if (!impl->shapeProgram) return false;
     impl->lineProgram = Link(kLineVertex, kLineFragment, error);
     if (!impl->lineProgram) return false;
