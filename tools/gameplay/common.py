@@ -32,9 +32,10 @@ def vec(v):
     return [round(float(x), 4) for x in v]
 
 
-def obj(name, pos=None, *, rotation=None, tag=None, layer=None, active=True, components=(), children=()):
-    """One scene object; only the keys that differ from the file format's defaults are written."""
-    o = {"name": name}
+def _object(head, *, tag=None, layer=None, active=True, pos=None, rotation=None, fields=None, components=(),
+            children=()):
+    """`head` and then only the keys that differ from the file format's defaults."""
+    o = dict(head)
     if tag:
         o["tag"] = tag
     if layer is not None:
@@ -45,11 +46,19 @@ def obj(name, pos=None, *, rotation=None, tag=None, layer=None, active=True, com
         o["position"] = vec(pos)
     if rotation is not None:
         o["rotation"] = vec(rotation)
+    if fields:
+        o["fields"] = fields
     if components:
         o["components"] = list(components)
     if children:
         o["children"] = list(children)
     return o
+
+
+def obj(name, pos=None, *, rotation=None, tag=None, layer=None, active=True, components=(), children=()):
+    """One scene object."""
+    return _object({"name": name}, tag=tag, layer=layer, active=active, pos=pos, rotation=rotation,
+                   components=components, children=children)
 
 
 def comp(type_, enabled=True, **fields):
@@ -64,24 +73,8 @@ def comp(type_, enabled=True, **fields):
 def use(template, name=None, pos=None, *, rotation=None, tag=None, active=True, fields=None, components=(),
         children=()):
     """A use of a template of content/scenes/templates."""
-    o = {"template": template}
-    if name:
-        o["name"] = name
-    if tag:
-        o["tag"] = tag
-    if not active:
-        o["active"] = False
-    if pos is not None:
-        o["position"] = vec(pos)
-    if rotation is not None:
-        o["rotation"] = vec(rotation)
-    if fields:
-        o["fields"] = fields
-    if components:
-        o["components"] = list(components)
-    if children:
-        o["children"] = list(children)
-    return o
+    return _object({"template": template, **({"name": name} if name else {})}, tag=tag, active=active, pos=pos,
+                   rotation=rotation, fields=fields, components=components, children=children)
 
 
 def shape(size, color, kind="Box", offset=None, emissive=None):
