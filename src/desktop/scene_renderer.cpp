@@ -86,6 +86,8 @@ MeshId MeshFor(ShapeKind kind, float pixels) {
             return level < 2 ? kCylinderNear : kCylinderFar;
         case ShapeKind::Plane:
             return kPlane16;
+        case ShapeKind::Model:  // drawn as its bounding box until the model pass draws it
+            return kBoxMesh;
     }
     return kBoxMesh;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "engine/materials.h"
+#include "engine/meshgen.h"
 #include "platform/engine.h"
 #include "platform/touch.h"
 
@@ -16,6 +18,21 @@ DH_COMPONENT(Shape) {
     c.Field("offset", &Shape::offset);
     c.Field("color", &Shape::color);
     c.Field("emissive", &Shape::emissive);
+    c.Field("material", &Shape::material);
+    c.Field("model", &Shape::model);
+}
+
+void Shape::OnValidate(std::vector<std::string>& problems) const {
+    if (!material.empty() && !FindMaterial(material))
+        problems.push_back("material: unknown material \"" + material + "\"");
+    if (kind == ShapeKind::Model && !meshgen::Prop(model))
+        problems.push_back("model: unknown prop model \"" + model + "\"");
+}
+
+DH_COMPONENT(Figure) {
+    c.Field("kind", &Figure::kind);
+    c.Field("height", &Figure::height);
+    c.Field("color", &Figure::color);
 }
 
 DH_COMPONENT(Light) {

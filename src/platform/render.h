@@ -15,7 +15,7 @@ namespace dh {
 
 class Engine;
 
-enum class ShapeKind { Box, Sphere, Capsule, Cylinder, Plane };
+enum class ShapeKind { Box, Sphere, Capsule, Cylinder, Plane, Model };
 
 // A solid primitive centred on its object (plus `offset`, in the object's own axes).
 //   Box: size is the extent along x, y, z.
@@ -24,9 +24,18 @@ enum class ShapeKind { Box, Sphere, Capsule, Cylinder, Plane };
 //            diameter), size.z the depth diameter (give it the same value as x for a round one).
 //   Cylinder: size.x and size.z are the diameters, size.y the height; stands along y.
 //   Plane: a flat one-sided rectangle in x and z facing +y (size.y is ignored).
+//   Model: the procedural prop named by `model` (a key, a fridge, a cage...), built to fit a box of
+//          `size` around its centre.
 class Shape : public Component {
 public:
     ShapeKind kind = ShapeKind::Box;
+    // What the surface is made of ("wood_floor", "brick", "metal"...): the window draws its
+    // generated textures over `color`. Empty draws the plain colour. An unknown name is refused.
+    std::string material;
+    // The prop model of a Model shape; an unknown name is refused.
+    std::string model;
+
+    void OnValidate(std::vector<std::string>& problems) const override;
     Vec3 size{1.0f, 1.0f, 1.0f};
     Vec3 offset{0.0f, 0.0f, 0.0f};
     // Surface colour; an alpha below 1 draws the shape see-through (glass, ghosts).
@@ -34,6 +43,19 @@ public:
     // How much of its colour the shape gives off by itself, 0 (lit only by lights) to 1 (shines
     // fully, like a bulb or a lit window); glowing shapes also cut through the fog.
     float emissive = 0.0f;
+};
+
+enum class FigureKind { Villain, Captive, Dancer, Watcher };
+
+// An articulated person drawn on its object in place of plain shapes: a skinned mesh on a skeleton,
+// posed each frame from the Animator on the same object or its parents (walk, run, strike, climb,
+// idle, dance). Stands on its object's origin and faces +Z; `height` is the full height in metres.
+class Figure : public Component {
+public:
+    FigureKind kind = FigureKind::Villain;
+    float height = 1.8f;
+    // Clothing or skin colour that tells one figure of a kind from another.
+    Vec4 color{0.6f, 0.55f, 0.5f, 1.0f};
 };
 
 enum class LightType { Directional, Point, Spot };
@@ -97,5 +119,6 @@ struct CanvasFit {
 
 }  // namespace dh
 
-DH_ENUM_NAMES(dh::ShapeKind, "Box", "Sphere", "Capsule", "Cylinder", "Plane");
+DH_ENUM_NAMES(dh::ShapeKind, "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Model");
+DH_ENUM_NAMES(dh::FigureKind, "Villain", "Captive", "Dancer", "Watcher");
 DH_ENUM_NAMES(dh::LightType, "Directional", "Point", "Spot");
