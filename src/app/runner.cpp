@@ -52,7 +52,7 @@ std::string MakeTempDir() {
 
 }  // namespace
 
-std::string ResolveContentDir(const Options& options, const std::string& builtinDir) {
+std::string ResolveContentDir(const Options& options) {
     if (options.contentDir) {
         if (!IsDir(*options.contentDir))
             throw SetupError("--content " + *options.contentDir + ": no such folder");
@@ -63,14 +63,15 @@ std::string ResolveContentDir(const Options& options, const std::string& builtin
         return env;
     }
     if (const std::string exe = ExecutableDir(); !exe.empty()) {
-        const fs::path beside = fs::path(exe) / ".." / "content";
-        if (IsDir(beside / "scenes")) return Canonical(beside);
+        for (const char* relative : {"content", "../share/duskhouse/content", "../content"}) {
+            const fs::path candidate = fs::path(exe) / relative;
+            if (IsDir(candidate / "scenes")) return Canonical(candidate);
+        }
     }
-    if (!builtinDir.empty() && IsDir(fs::path(builtinDir) / "scenes")) return builtinDir;
     throw SetupError("no content folder found: give --content DIR or set DUSKHOUSE_CONTENT");
 }
 
-Session::Session(const Options& options, RunKind kind, const std::string& builtinContentDir)
+Session::Session(const Options& options, RunKind kind)
     : options_(options), engine_(std::make_unique<Engine>()) {
     Engine& e = *engine_;
     // The autoplay's own lines tell how the tour goes; its engine log (tens of thousands of lines
@@ -88,7 +89,7 @@ Session::Session(const Options& options, RunKind kind, const std::string& builti
         });
     }
 
-    contentDir_ = ResolveContentDir(options, builtinContentDir);
+    contentDir_ = ResolveContentDir(options);
     e.SetContentDir(contentDir_);
     // A sound played once stops when its clip ends, in every run, headless or not.
     RegisterClipLengths(e.audio(), (fs::path(contentDir_) / "audio").string());
@@ -226,7 +227,7 @@ bool HasDisplay() {
     return false;
 }
 
-int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
+int AppMain(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     Options options;
     try {
@@ -237,6 +238,10 @@ int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
     }
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("duskhouse %s\n", DH_VERSION);
         return 0;
     }
 
@@ -261,7 +266,7 @@ int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
 
     try {
         const RunKind kind = script ? RunKind::Script : options.seconds ? RunKind::Autoplay : RunKind::Tour;
-        Session session(options, kind, builtinContentDir);
+        Session session(options, kind);
         session.Start();
         if (script) {
             script::Driver driver(session.engine(), options, std::move(*script));
