@@ -11,6 +11,9 @@
 #include <vector>
 #include <system_error>
 
+#include "app/commands/commands.h"
+#include "app/game_classes.h"
+#include "engine/engine_classes.h"
 #include "app/app_hooks.h"
 #include "app/script.h"
 #include "engine/audio_mix.h"
@@ -73,6 +76,7 @@ std::string ResolveContentDir(const Options& options) {
 
 Session::Session(const Options& options, RunKind kind)
     : options_(options), engine_(std::make_unique<Engine>()) {
+    RegisterGameClasses();
     Engine& e = *engine_;
     // The autoplay's own lines tell how the tour goes; its engine log (tens of thousands of lines
     // over fifteen levels) goes only to --log FILE.
@@ -112,6 +116,7 @@ Session::Session(const Options& options, RunKind kind)
     } catch (const std::exception& ex) {
         throw SetupError(ex.what());
     }
+    commands::RegisterAll();
     for (const RunSetup& hook : RunSetupHooks()) {
         try {
             hook(e, options);
@@ -228,6 +233,8 @@ bool HasDisplay() {
 }
 
 int AppMain(int argc, char** argv) {
+    RegisterEngineClasses();  // before the options, which may name a class (--field)
+    RegisterGameClasses();
     const std::vector<std::string> args(argv + 1, argv + argc);
     Options options;
     try {
