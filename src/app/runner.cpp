@@ -17,7 +17,7 @@
 #include "engine/engine_classes.h"
 #include "app/app_hooks.h"
 #include "app/script.h"
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "engine/prefs_store.h"
 #include "engine/scene_loader.h"
 
