@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "app/game_classes.h"
 #include "app/runner.h"
 #include "bench_support.h"
 #include "engine/scene_loader.h"
@@ -76,8 +77,10 @@ void BM_LevelSwitch(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     const std::vector<std::string> args = {"--scene", "GamePlay", "--pref", "level=" + std::to_string(level),
                                            "--pref", "levelUnlock=" + std::to_string(level)};
-    const Options options = ParseOptions(args);
-    Session session(options, RunKind::Script, DH_CONTENT_DIR);
+    RegisterGameClasses();
+    Options options = ParseOptions(args);
+    options.contentDir = DH_CONTENT_DIR;
+    Session session(options, RunKind::Script);
     session.Start();
     Engine& e = session.engine();
     e.Frame(1.0 / 60.0);

@@ -496,60 +496,57 @@ std::string TemplatesDirBeside(const std::string& path) {
     return (fs::path(path).parent_path() / "templates").string();
 }
 
-// When a file was last written and how long it is: a file whose stamp is unchanged is the file
-// that was read.
-struct FileStamp {
-    fs::file_time_type written{};
-    std::uintmax_t size = 0;
-    bool known = false;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const std::string& path) {
-    std::error_code ec;
-    FileStamp s;
-    s.written = fs::last_write_time(path, ec);
-    if (ec) return {};
-    s.size = fs::file_size(path, ec);
-    if (ec) return {};
-    s.known = true;
-    return s;
+// The bytes of a file; false when it cannot be read.
+bool ReadText(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = std::move(text).str();
+    return true;
 }
 
 // A registered scene file. Its descriptions (pass 1) are kept between loads while the file and
-// the shared templates it uses are unchanged, so loading a scene again (every level of the
-// gameplay scene loads it anew) costs only the objects it builds; a changed file is read again.
+// the shared templates it uses read the same as when they were parsed, so loading a scene again
+// (every level of the gameplay scene loads it anew) costs reading the bytes and building the
+// objects, not parsing; a changed file is parsed again.
 class SceneFile {
 public:
     explicit SceneFile(std::string path) : path_(std::move(path)) {}
 
     void Build(Engine& engine, StagedScene& out) {
-        if (!parsed_ || !parsed_->Fresh()) Parse();
+        if (!parsed_ || !parsed_->Unchanged()) Parse();
         ThrowIfAny(StageSpecs(engine, parsed_->specs, out));
     }
 
 private:
     struct Parsed {
-        std::vector<std::pair<std::string, FileStamp>> files;  // the scene, then its shared templates
+        std::vector<std::pair<std::string, std::string>> files;  // path and bytes: the scene, its templates
         Json doc;
         std::unique_ptr<SceneReader> reader;  // holds the shared templates' documents
         std::vector<ObjectSpec> specs;        // point into `doc` and the reader's documents
 
-        bool Fresh() const {
+        bool Unchanged() const {
+            std::string now;
             return std::all_of(files.begin(), files.end(),
-                               [](const auto& f) { return f.second.known && StampOf(f.first) == f.second; });
+                               [&](const auto& f) { return ReadText(f.first, now) && now == f.second; });
         }
     };
 
     void Parse() {
         parsed_.reset();
         auto p = std::make_unique<Parsed>();
-        // Stamped before reading: a write during the read makes the next load read it again.
-        p->files.emplace_back(path_, StampOf(path_));
+        // Read before parsing: a write in between makes the next load parse it again.
+        std::string text;
+        ReadText(path_, text);
+        p->files.emplace_back(path_, std::move(text));
         p->doc = ReadJsonFile(path_);
         p->reader = std::make_unique<SceneReader>(path_, TemplatesDirBeside(path_));
         p->specs = p->reader->ReadScene(p->doc);
-        for (const std::string& t : p->reader->TemplateFilesRead()) p->files.emplace_back(t, StampOf(t));
+        for (const std::string& t : p->reader->TemplateFilesRead()) {
+            ReadText(t, text);
+            p->files.emplace_back(t, std::move(text));
+        }
         parsed_ = std::move(p);
     }
 

@@ -25,8 +25,8 @@ namespace dh {
 constexpr int kMaxSceneNesting = 256;
 
 // Registers every *.json of `scenesDir` as a scene named after the file (without .json). A scene
-// reads and parses its file when it first loads and again whenever the file (or a shared template
-// it uses) has changed since, so a fixed file is picked up by the next load.
+// reads its file at every load and parses it again whenever it (or a shared template it uses)
+// reads differently from the last parse, so a fixed file is picked up by the next load.
 // Shared templates are read from `scenesDir`/templates. Throws SceneError when the folder is missing.
 void RegisterContentScenes(Engine& engine, const std::string& scenesDir);
 
