@@ -498,12 +498,16 @@ std::string TemplatesDirBeside(const std::string& path) {
 
 // The bytes of a file; false when it cannot be read.
 bool ReadText(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = std::move(text).str();
-    return true;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(out.data(), size);
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    // A file that grew while it was read counts as changed at the next comparison.
+    return !in.bad();
 }
 
 // A registered scene file. Its descriptions (pass 1) are kept between loads while the file and
