@@ -68,6 +68,10 @@ struct Options {
     std::optional<double> seconds;       // autoplay length; the runner's default when not given
     std::optional<std::string> contentDir;
     bool help = false;
+    bool version = false;
+    // Set by the window for the player's own game (not an option): its ad networks answer in
+    // wall-clock time.
+    bool playersWindow = false;
 };
 
 // The most frames a run, a `wait` or an `until` may take (over 190 days at 60 frames a second):

@@ -12,9 +12,24 @@
 #include <string>
 #include <string_view>
 
+#include "app/commands/commands.h"
+#include "app/game_classes.h"
+#include "engine/engine_classes.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 
 namespace dh::fuzz {
+
+// Every class and script command registered, as the game's main does; call first in a harness.
+inline void RegisterAll() {
+    static const bool done = [] {
+        RegisterEngineClasses();
+        RegisterGameClasses();
+        commands::RegisterAll();
+        return true;
+    }();
+    (void)done;
+}
 
 inline std::string_view Text(const uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};

@@ -98,6 +98,7 @@ bool IsSelector(uint8_t b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    dh::fuzz::RegisterAll();
     const auto& names = Names();
     if (size > 0 && IsSelector(data[0])) {
         Check(names[(data[0] - 1u) % names.size()], dh::fuzz::Text(data + 1, size - 1));

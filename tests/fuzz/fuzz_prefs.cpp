@@ -29,6 +29,7 @@ const fs::path& Scratch() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    dh::fuzz::RegisterAll();
     for (const auto& e : fs::directory_iterator(Scratch())) fs::remove_all(e.path());
     const std::string path = (Scratch() / "prefs.db").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    dh::fuzz::RegisterAll();
     dh::Json scene;
     try {
         scene = dh::ParseJsonText(dh::fuzz::Text(data, size));

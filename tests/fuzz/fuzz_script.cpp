@@ -5,6 +5,7 @@
 #include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    dh::fuzz::RegisterAll();
     try {
         const dh::script::Script s = dh::script::ParseScript(dh::fuzz::Text(data, size), "fuzz.script");
         for (const auto& c : s.commands) dh::fuzz::Require(c.line >= 1, "every command has its line");

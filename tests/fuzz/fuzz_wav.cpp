@@ -5,10 +5,11 @@
 #include <span>
 #include <string>
 
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    dh::fuzz::RegisterAll();
     std::string why;
     const auto clip = dh::ParseWav(std::span<const uint8_t>(data, size), &why);
     if (!clip) {
