@@ -86,7 +86,9 @@ fs::path Base(const std::string& base) {
 RunFolder::RunFolder() {
     const fs::path base = Base("");
     RemoveAbandoned(base.string());
-    std::string pattern = (base / (std::string(kPrefix) + "XXXXXX")).string();
+    std::string name = kPrefix;
+    name += "XXXXXX";
+    std::string pattern = (base / name).string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a temporary folder for the preference store in " + base.string() +
                                  ": " + std::strerror(errno));
