@@ -136,7 +136,7 @@ TEST_F(SceneNavTest, DoorLeafSwingsWithItsColliderAndTheMeshFollowsOnceItStands)
     EXPECT_LT(path.Length(), 6.5f);  // straight through the doorway
 }
 
-TEST_F(SceneNavTest, AReloadKeepsTheMeshOrTakesItFromTheCache) {
+TEST_F(SceneNavTest, AReloadKeepsTheMeshAndABarrierChangesOnlyItsTiles) {
     const int polygons = nav().lastBuild().polygons;
     const uint64_t first = nav().generation();
     w->LoadScene("Yard");
@@ -144,12 +144,15 @@ TEST_F(SceneNavTest, AReloadKeepsTheMeshOrTakesItFromTheCache) {
     EXPECT_EQ(nav().generation(), first);  // the same colliders: the same mesh stays in use
     EXPECT_TRUE(w->FindPath("Bear")->GetComponent<NavMeshAgent>()->isOnNavMesh());
 
-    w->FindPath("Barrier")->SetActive(false);  // another mesh...
+    const int tiles = nav().lastBuild().tiles;
+    w->FindPath("Barrier")->SetActive(false);  // another mesh, in the tiles around the barrier...
     w.Frames(1);
-    EXPECT_FALSE(nav().lastBuild().cached);
-    w->LoadScene("Yard");  // ...and back to the first, from the cache
+    EXPECT_FALSE(nav().lastBuild().full);
+    EXPECT_GT(nav().lastBuild().tiles, 0);
+    EXPECT_LT(nav().lastBuild().tiles, tiles);
+    w->LoadScene("Yard");  // ...and back to the first, built whole
     w.Frames(2);
-    EXPECT_TRUE(nav().lastBuild().cached);
+    EXPECT_TRUE(nav().lastBuild().full);
     EXPECT_EQ(nav().lastBuild().polygons, polygons);
     EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Partial);
 }

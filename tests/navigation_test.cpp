@@ -403,11 +403,11 @@ TEST(Navigation, AgentsAreDeterministic) {
     for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
 }
 
-TEST(Navigation, BuildsAreCachedByContentAndBadInputIsRefused) {
+TEST(Navigation, TheSameTrianglesKeepTheMeshAndBadInputIsRefused) {
     World w;
     Navigation& nav = w->navigation();
     ASSERT_TRUE(nav.BuildFrom(Yard(), NavBuildSettings{}));
-    EXPECT_FALSE(nav.lastBuild().cached);
+    EXPECT_TRUE(nav.lastBuild().full);
     const int polygons = nav.lastBuild().polygons;
     EXPECT_GT(polygons, 0);
     const uint64_t first = nav.generation();
@@ -416,11 +416,10 @@ TEST(Navigation, BuildsAreCachedByContentAndBadInputIsRefused) {
     NavBuildSettings wider;
     wider.agentRadius = 0.5f;
     ASSERT_TRUE(nav.BuildFrom(Yard(), wider));
-    EXPECT_FALSE(nav.lastBuild().cached);
     EXPECT_NE(nav.generation(), first);
     const uint64_t second = nav.generation();
-    ASSERT_TRUE(nav.BuildFrom(Yard(), NavBuildSettings{}));  // back to the first: from the cache
-    EXPECT_TRUE(nav.lastBuild().cached);
+    ASSERT_TRUE(nav.BuildFrom(Yard(), NavBuildSettings{}));  // back to the first: the same mesh again
+    EXPECT_TRUE(nav.lastBuild().full);
     EXPECT_EQ(nav.lastBuild().polygons, polygons);
     EXPECT_NE(nav.generation(), second);  // another mesh: agents re-place themselves
 
