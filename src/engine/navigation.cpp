@@ -375,19 +375,24 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavPath* path) con
     return true;
 }
 
+namespace {
+// Square metres of a polygon seen from above.
+float AreaOf(const dtMeshTile& tile, const dtPoly& poly) {
+    float a = 0.0f;
+    const float* v0 = &tile.verts[poly.verts[0] * 3];
+    for (int j = 2; j < poly.vertCount; ++j)
+        a += dtTriArea2D(v0, &tile.verts[poly.verts[j - 1] * 3], &tile.verts[poly.verts[j] * 3]);
+    return a;
+}
+}  // namespace
+
 bool NavMesh::RandomPoint(Random& random, Vec3* out) const {
     if (!valid()) return false;
     // By area over the whole mesh, with three draws whatever its tiling (Detour's own query picks
     // a tile first, each tile alike, which favours the small pieces of floor at the edge).
     const dtNavMesh& m = *impl_->mesh;
     const auto tiles = impl_->Tiles();
-    auto area = [](const dtMeshTile& tile, const dtPoly& poly) {
-        float a = 0.0f;
-        const float* v0 = &tile.verts[poly.verts[0] * 3];
-        for (int j = 2; j < poly.vertCount; ++j)
-            a += dtTriArea2D(v0, &tile.verts[poly.verts[j - 1] * 3], &tile.verts[poly.verts[j] * 3]);
-        return a;
-    };
+    auto area = AreaOf;
     auto walked = [&](const dtPoly& poly) {
         return poly.getType() == DT_POLYTYPE_GROUND && (poly.flags & impl_->filter.getIncludeFlags()) != 0 &&
                (poly.flags & impl_->filter.getExcludeFlags()) == 0;
@@ -479,6 +484,13 @@ bool RawDetourNearest(const NavMesh& mesh, const Vec3& point, float maxDistance,
     if (!ref) return false;
     *out = FromDt(nearest);
     return true;
+}
+
+float WalkableArea(const NavMesh& mesh) {
+    double area = 0.0;
+    for (const dtMeshTile* t : mesh.impl().Tiles())
+        for (int i = 0; i < t->header->polyCount; ++i) area += AreaOf(*t, t->polys[i]);
+    return static_cast<float>(area);
 }
 
 int RawDetourPath(const NavMesh& mesh, const Vec3& from, const Vec3& to, float* corners, int maxCorners) {
