@@ -127,11 +127,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The engine's navigation: the mesh of the running scene. It is built from the scene's colliders
-// after a scene is placed, at the first use (an agent's start, a query), and again when the static
-// colliders change: at once when one is switched on or off (a barrier), and once they have stood
-// still for a frame when they moved (a door leaf). Geometry seen before comes from a small cache
-// keyed by a content hash. Each build writes a `perf:` line with its time and polygon count.
+// The engine's navigation: the mesh of the running scene, in square tiles. It is built from the
+// scene's colliders after a scene is placed, at the first use (an agent's start, a query), and the
+// tiles a static collider reaches are built again when it changes: at once when one is switched on
+// or off (a barrier), and once they have stood still for a frame when they moved (a door leaf).
+// Each build or update writes a `perf:` line with its time, tiles and polygon count.
 class Navigation {
 public:
     explicit Navigation(Engine& engine);
