@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_classes.h"
 #include "engine/navigation_raw.h"
 #include "engine/navigation_scene.h"
 #include "engine/prefs_store.h"
@@ -112,6 +113,7 @@ const std::vector<Query>& Queries() {
 struct Level {
     Engine engine;
     explicit Level(int level) {
+        RegisterGameClasses();
         engine.SetContentDir(DH_CONTENT_DIR);
         engine.SetPrefs(MakeMemoryPrefStore());
         engine.prefs().SetInt("level", level);
