@@ -431,6 +431,11 @@ TEST(Navigation, TheSameTrianglesKeepTheMeshAndBadInputIsRefused) {
     bad.cellSize = 0.0f;
     EXPECT_FALSE(mesh.Build(Yard(), bad, &error));
     EXPECT_EQ(error, "cellSize must be above 0");
+    NavGeometry far;  // two floors two kilometres apart: more tiles than a mesh holds
+    far.AddBox({0, -0.1f, 0}, kNoTurn, {5, 0.2f, 5}, true);
+    far.AddBox({2000, -0.1f, 2000}, kNoTurn, {5, 0.2f, 5}, true);
+    EXPECT_FALSE(mesh.Build(far, NavBuildSettings{}, &error));
+    EXPECT_EQ(error.rfind("scene too large for the cell size", 0), 0u) << error;
     NavGeometry walls;  // nothing walkable
     walls.AddBox({0, 1, 0}, kNoTurn, {5, 2, 0.3f}, false);
     EXPECT_FALSE(mesh.Build(walls, NavBuildSettings{}, &error));

@@ -189,9 +189,12 @@ bool NavMesh::Impl::Build(const NavGeometry& geometry, const NavBuildSettings& s
     const NavBounds all = BoundsOf(geometry);
     const NavTileGrid g = NavTileGrid::Over(all, s);
     const NavTileRange range = g.Span(all);
-    if (!range.ok)
-        return Fail(error, "scene too large for the cell size (" + std::to_string(range.tiles) + " tiles of " +
-                               std::to_string(g.cells) + " cells, at most " + std::to_string(kMaxTiles) + ")");
+    if (!range.ok) {
+        char line[160];
+        std::snprintf(line, sizeof(line), "scene too large for the cell size (%.4g tiles of %d x %d cells, at most %d)",
+                      range.tiles, g.cells, g.cells, kMaxTiles);
+        return Fail(error, line);
+    }
     if (!Init(s, g)) {
         Reset();
         return Fail(error, "out of memory (navigation mesh)");
