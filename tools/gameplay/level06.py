@@ -99,7 +99,7 @@ def build(lv):
 
     # -- the opening and its zone --------------------------------------------------------------------
     # The level's own track: the opening silences it, while the scene-wide music keeps its own rule.
-    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True,
+    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="dread", loop=True, playOnAwake=True,
                                               volume=0.6)]))
     # The level's on-screen goal; hidden while the opening plays.
     lv.add(obj("Level6Canvas", children=[
