@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "engine/materials.h"
 #include "engine/sound_cues.h"
 

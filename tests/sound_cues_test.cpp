@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "antagonists/BearController.h"
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "fixture.h"
 #include "platform/physics.h"
 #include "platform/render.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 
