@@ -285,6 +285,18 @@ def engine():
     return out
 
 
+def hiss():
+    """Gas escaping (a smoke can, a slashed tyre): a bright rush that sputters and thins out."""
+    n = seconds(2.2)
+    noise, band = Noise(251), Band(4200, 0.5)
+    out = []
+    for i in range(n):
+        t = i / RATE
+        sputter = 0.8 + 0.2 * math.sin(TAU * 13 * t) * math.sin(TAU * 3.1 * t)
+        out.append(band(noise.white()) * min(1.0, t / 0.03) * math.exp(-t * 0.9) * sputter)
+    return out
+
+
 def latch(seed, level=1.0):
     return [level * (a + 0.5 * b) for a, b in zip(burst(seconds(0.05), seed, 2600, 0.3, 120),
                                                   ring(seconds(0.05), [(1800, 90, 0.6), (3100, 120, 0.3)]))]
@@ -681,6 +693,7 @@ CLIPS = {
     "heartbeat": heartbeat,
     "crackle": crackle,
     "engine": engine,
+    "hiss": hiss,
     "horn": horn,
     "ambient": ambient,
     "dread": dread,

@@ -33,6 +33,11 @@ AMBIENCE = {1: "amb_yard", 2: "amb_house", 3: "amb_house", 4: "amb_house", 5: "a
             13: "amb_house", 14: "amb_house", 15: "amb_wind"}
 AMBIENCE_VOLUME = 0.45
 
+# Effects that sound as they come on, by object name.
+EFFECT_SOUNDS = {
+    "TyreLeak": comp("AudioSource", clip="hiss", playOnAwake=True, spatial=True, minDistance=1.0, maxDistance=15.0),
+}
+
 PLAYER_STEPS = comp("FootstepSounds", clipPrefix="step", stride=0.8, volume=0.4)
 # He is big: the same floors under a heavier, slower tread, heard from where he walks.
 VILLAIN_STEPS = comp("FootstepSounds", clipPrefix="step", stride=1.0, volume=1.0, pitch=0.62, spatial=True,
@@ -81,6 +86,8 @@ def dress_objects(objects):
                 _add(o, _cues(cues))
         elif "BearController" in _types(o):
             _add(o, VILLAIN_STEPS, VILLAIN_SOUNDS)
+        elif o.get("name") in EFFECT_SOUNDS:
+            _add(o, EFFECT_SOUNDS[o["name"]])
 
 
 def ambience(n):
