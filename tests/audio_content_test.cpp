@@ -12,7 +12,9 @@
 
 #include "engine/frontend_api/audio_mix.h"
 #include "engine/materials.h"
+#include "engine/scene_loader.h"
 #include "engine/sound_cues.h"
+#include "platform/engine.h"
 
 namespace dh {
 namespace {
@@ -79,6 +81,21 @@ TEST(ShippedAudio, ClipsAreShortMonoAndNeverClip) {
         EXPECT_LT(peak, 0.95f) << name << " reaches full scale";
         EXPECT_GT(peak, 0.1f) << name << " is all but silent";
     }
+}
+
+TEST(ShippedAudio, TheMainMenuPlaysItsMusic) {
+    Engine e;
+    e.SetContentDir(DH_CONTENT_DIR);
+    RegisterContentScenes(e, DH_CONTENT_DIR "/scenes");
+    e.LoadScene("MainMenu");
+    e.Frame(1.0 / 60.0);
+    e.Frame(1.0 / 60.0);
+    bool music = false;
+    for (Component* c : e.FindComponents(ClassOf<AudioSource>(), false)) {
+        const auto* s = static_cast<const AudioSource*>(c);
+        if (s->clip.name == "menu_music") music = s->isPlaying() && s->loop;
+    }
+    EXPECT_TRUE(music);
 }
 
 }  // namespace
