@@ -36,6 +36,8 @@ AMBIENCE_VOLUME = 0.45
 # Effects that sound as they come on, by object name.
 EFFECT_SOUNDS = {
     "TyreLeak": comp("AudioSource", clip="hiss", playOnAwake=True, spatial=True, minDistance=1.0, maxDistance=15.0),
+    # Level 12's cab door slides open by swapping the shut door for the open one.
+    "FrontDoorOpen": comp("AudioSource", clip="van_door", playOnAwake=True, spatial=True),
 }
 
 PLAYER_STEPS = comp("FootstepSounds", clipPrefix="step", stride=0.8, volume=0.4)
