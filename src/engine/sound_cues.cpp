@@ -192,13 +192,13 @@ void ThreatSounds::Update() {
     const bool wasChasing = state_ == "CHASE";
     state_ = now;
     sinceSting_ += engine().time().deltaTime;
-    if (chasing && !wasChasing) Sting(chasing);
+    if (chasing && !wasChasing) Sting();
     Breathe(chasing);
     Heartbeat();
 }
 
-void ThreatSounds::Sting(bool chasing) {
-    if (!chasing || sinceSting_ < stingRest) return;
+void ThreatSounds::Sting() {
+    if (sinceSting_ < stingRest) return;
     sinceSting_ = 0.0;
     sting_->volume = stingVolume;
     sting_->PlayOneShot(stingClip);

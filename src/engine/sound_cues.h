@@ -94,7 +94,7 @@ public:
 private:
     std::string ReadState() const;
     void Breathe(bool chasing);
-    void Sting(bool chasing);
+    void Sting();
     void Heartbeat();
     AudioSource* breath_ = nullptr;
     AudioSource* sting_ = nullptr;
