@@ -175,6 +175,17 @@ TEST_F(MixerTest, LoopsReplacesAndStopsWithoutAClick) {
     EXPECT_TRUE(mixer.IsSounding(2));
 }
 
+TEST_F(MixerTest, ALoudSumBendsUnderFullScaleAndKeepsItsOrder) {
+    float last = 0.0f;
+    for (int voices = 2; voices <= 8; voices += 2) {
+        for (int v = 1; v <= voices; ++v) mixer.Play(static_cast<uint64_t>(v), "tone", true, {1.0f});
+        const float y = Mix(1)[0];  // voices x 0.5 x 0.8 master, from 0.8 to 3.2
+        EXPECT_LT(y, 1.0f) << voices;
+        EXPECT_GT(y, last) << voices << " voices sound louder than fewer";
+        last = y;
+    }
+}
+
 TEST_F(MixerTest, EitherPauseSilencesAndPlayResumesWhereItWas) {
     mixer.Play(1, "tone", false, {1.0f});
     Mix(4);

@@ -227,6 +227,18 @@ std::pair<float, float> PanGains(float pan) {
 namespace {
 constexpr float kMaster = 0.8f;
 constexpr int kStopFadeFrames = 256;  // about 6 ms at 44.1 kHz: no click when a sound is cut
+
+// Above the knee the sum bends smoothly towards full scale instead of being cut flat, so a
+// strike over a chase over the heartbeat never crackles; below it nothing changes.
+float SoftLimit(float x) {
+    constexpr float kKnee = 0.8f;
+    const float a = std::abs(x);
+    if (a <= kKnee) return x;
+    constexpr float kRoom = 1.0f - kKnee;
+    const float over = a - kKnee;
+    const float bent = kKnee + kRoom * over / (over + kRoom);  // slope 1 at the knee, 1.0 never reached
+    return std::copysign(bent, x);
+}
 }  // namespace
 
 Mixer::Mixer(int rate, ClipFinder find)
@@ -329,7 +341,7 @@ void Mixer::Mix(float* out, int frames, int channels) {
     if (gamePaused_ || focusPaused_) return;  // positions stay where they were
     for (Voice& v : voices_) MixVoice(v, out, frames, channels);
     std::erase_if(voices_, [](const Voice& v) { return v.fadeOut == 0 || v.ended(); });
-    for (std::size_t i = 0; i < total; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (std::size_t i = 0; i < total; ++i) out[i] = SoftLimit(out[i]);
 }
 
 bool Mixer::IsSounding(uint64_t source) const {
