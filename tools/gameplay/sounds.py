@@ -26,11 +26,12 @@ OPENABLE_CUES = {
 FRIDGE_CUES = [("FridgeUpperDoorOpen", "fridge_open", "fridge_close"),
                ("FridgeLowerDoorOpen", "fridge_open", "fridge_close")]
 
-# Each level's air: "amb_house" indoors (creaks, wind on the walls), "amb_yard" out in the yard (wind,
-# dogs far away), "amb_wind" where the level is out in the open at the edge of the grounds.
+# Each level's air, by where most of it is played: "amb_house" indoors (creaks, wind on the walls),
+# "amb_yard" in a yard or garden (wind, dogs far away), "amb_wind" on open, windswept ground (a farm
+# yard, a drive, a big yard at night).
 AMBIENCE = {1: "amb_yard", 2: "amb_house", 3: "amb_house", 4: "amb_house", 5: "amb_yard", 6: "amb_house",
-            7: "amb_house", 8: "amb_house", 9: "amb_yard", 10: "amb_wind", 11: "amb_yard", 12: "amb_wind",
-            13: "amb_house", 14: "amb_house", 15: "amb_wind"}
+            7: "amb_house", 8: "amb_wind", 9: "amb_yard", 10: "amb_wind", 11: "amb_yard", 12: "amb_wind",
+            13: "amb_house", 14: "amb_house", 15: "amb_yard"}
 AMBIENCE_VOLUME = 0.45
 
 # Effects that sound as they come on, by object name.
