@@ -147,7 +147,7 @@ protected:
 };
 
 TEST_F(MixerTest, PlaysAtItsVolumeOnEveryChannelAndEnds) {
-    mixer.Play(1, "tone", false, 0.5f);
+    mixer.Play(1, "tone", false, {0.5f});
     auto out = Mix(12);
     EXPECT_FLOAT_EQ(out[0], out[1]);
     EXPECT_NEAR(out[0], 0.5f * 0.5f * 0.8f, 1e-6f);  // clip x volume x master
@@ -157,11 +157,11 @@ TEST_F(MixerTest, PlaysAtItsVolumeOnEveryChannelAndEnds) {
 }
 
 TEST_F(MixerTest, LoopsReplacesAndStopsWithoutAClick) {
-    mixer.Play(1, "tone", true, 1.0f);
+    mixer.Play(1, "tone", true, {1.0f});
     auto out = Mix(25);
     EXPECT_GT(out[2 * 24], 0.3f) << "a loop goes round";
-    mixer.Play(2, "tone", true, 1.0f);
-    mixer.Play(2, "tone", true, 0.25f);  // the same source again: replaced, not doubled
+    mixer.Play(2, "tone", true, {1.0f});
+    mixer.Play(2, "tone", true, {0.25f});  // the same source again: replaced, not doubled
     EXPECT_EQ(mixer.voiceCount(), 2);
     out = Mix(1);
     EXPECT_NEAR(out[0], 0.5f * 0.8f * 1.25f, 1e-6f);
@@ -175,8 +175,19 @@ TEST_F(MixerTest, LoopsReplacesAndStopsWithoutAClick) {
     EXPECT_TRUE(mixer.IsSounding(2));
 }
 
+TEST_F(MixerTest, ALoudSumBendsUnderFullScaleAndKeepsItsOrder) {
+    float last = 0.0f;
+    for (int voices = 2; voices <= 8; voices += 2) {
+        for (int v = 1; v <= voices; ++v) mixer.Play(static_cast<uint64_t>(v), "tone", true, {1.0f});
+        const float y = Mix(1)[0];  // voices x 0.5 x 0.8 master, from 0.8 to 3.2
+        EXPECT_LT(y, 1.0f) << voices;
+        EXPECT_GT(y, last) << voices << " voices sound louder than fewer";
+        last = y;
+    }
+}
+
 TEST_F(MixerTest, EitherPauseSilencesAndPlayResumesWhereItWas) {
-    mixer.Play(1, "tone", false, 1.0f);
+    mixer.Play(1, "tone", false, {1.0f});
     Mix(4);
     for (int which = 0; which < 2; ++which) {
         if (which == 0)
@@ -196,8 +207,8 @@ TEST_F(MixerTest, EitherPauseSilencesAndPlayResumesWhereItWas) {
 }
 
 TEST_F(MixerTest, MissingClipIsASoftBlipLookedUpOnce) {
-    mixer.Play(1, "creak", false, 1.0f);
-    mixer.Play(2, "creak", false, 1.0f);
+    mixer.Play(1, "creak", false, {1.0f});
+    mixer.Play(2, "creak", false, {1.0f});
     EXPECT_EQ(lookups, 1);
     EXPECT_EQ(mixer.missing(), std::vector<std::string>{"creak"});
     auto out = Mix(100);

@@ -23,6 +23,7 @@ sys.path.insert(0, str(HERE))
 
 from gameplay.common import Level  # noqa: E402
 from gameplay.shared import canvas, shared_objects  # noqa: E402
+from gameplay.sounds import dress  # noqa: E402
 
 LEVELS = 15
 
@@ -39,7 +40,7 @@ def build():
     objects.append({"name": "Levels", "children": [
         {"name": f"Level{lv.n}", "active": False, "children": lv.children} for lv in levels]})
     objects.append(canvas())
-    return {"objects": objects}
+    return dress({"objects": objects}, levels)
 
 
 def link_content(dest):

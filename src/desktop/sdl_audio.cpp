@@ -51,8 +51,12 @@ SdlAudioOutput::~SdlAudioOutput() {
     if (device_) SDL_CloseAudioDevice(device_);  // waits for a callback in progress
 }
 
-void SdlAudioOutput::Play(uint64_t source, const std::string& clip, bool loop, float volume) {
-    mixer_->Play(source, clip, loop, volume);
+void SdlAudioOutput::Play(uint64_t source, const std::string& clip, bool loop, SoundPlacement at) {
+    mixer_->Play(source, clip, loop, at);
+}
+
+void SdlAudioOutput::Place(uint64_t source, SoundPlacement at) {
+    mixer_->Place(source, at);
 }
 
 void SdlAudioOutput::Stop(uint64_t source) {

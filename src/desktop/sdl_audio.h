@@ -17,7 +17,8 @@ public:
     explicit SdlAudioOutput(const std::string& audioDir);
     ~SdlAudioOutput() override;
 
-    void Play(uint64_t source, const std::string& clip, bool loop, float volume) override;
+    void Play(uint64_t source, const std::string& clip, bool loop, SoundPlacement at) override;
+    void Place(uint64_t source, SoundPlacement at) override;
     void Stop(uint64_t source) override;
     void SetPaused(bool paused) override;
     // The window went to the background (true) or came back (false).

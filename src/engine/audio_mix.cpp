@@ -192,11 +192,59 @@ int RegisterClipLengths(Audio& audio, const std::string& dir, Log* log) {
     return count;
 }
 
+// ---- placing sounds -----------------------------------------------------------------------------
+
+SoundPlacement PlaceSound(const AudioListener& listener, Vec3 source, float minDistance, float maxDistance,
+                          float volume, float pitch) {
+    SoundPlacement at{std::clamp(volume, 0.0f, 1.0f), 0.0f, pitch};
+    if (!listener.present) return at;
+    const Vec3 to = source - listener.position;
+    const float distance = glm::length(to);
+    const float near = std::max(minDistance, 0.01f);
+    const float far = std::max(maxDistance, near);
+    if (distance >= far) {
+        at.gain = 0.0f;
+        return at;
+    }
+    float fall = distance <= near ? 1.0f : near / distance;
+    // The last quarter of the range fades the tail of the curve to silence, so a sound leaving
+    // the range never drops out with a step.
+    const float fadeFrom = far - 0.25f * (far - near);
+    if (distance > fadeFrom) fall *= (far - distance) / (far - fadeFrom);
+    at.gain *= fall;
+    // Side: the direction's share along the listener's right axis; a sound at the ears (within
+    // half a metre) leans less and less, so walking through it never flips it from ear to ear.
+    if (distance > 1e-4f) {
+        const float side = glm::dot(to / distance, glm::normalize(listener.right));
+        at.pan = std::clamp(side, -1.0f, 1.0f) * std::min(1.0f, distance / 0.5f);
+    }
+    return at;
+}
+
+std::pair<float, float> PanGains(float pan) {
+    constexpr float kQuarterPi = 0.785398163f;
+    const float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * kQuarterPi;
+    constexpr float kRoot2 = 1.41421356f;
+    return {std::min(1.0f, kRoot2 * std::cos(angle)), std::min(1.0f, kRoot2 * std::sin(angle))};
+}
+
 // ---- Mixer --------------------------------------------------------------------------------------
 
 namespace {
 constexpr float kMaster = 0.8f;
 constexpr int kStopFadeFrames = 256;  // about 6 ms at 44.1 kHz: no click when a sound is cut
+
+// Above the knee the sum bends smoothly towards full scale instead of being cut flat, so a
+// strike over a chase over the heartbeat never crackles; below it nothing changes.
+float SoftLimit(float x) {
+    constexpr float kKnee = 0.8f;
+    const float a = std::abs(x);
+    if (a <= kKnee) return x;
+    constexpr float kRoom = 1.0f - kKnee;
+    const float over = a - kKnee;
+    const float bent = kKnee + kRoom * over / (over + kRoom);  // slope 1 at the knee, 1.0 never reached
+    return std::copysign(bent, x);
+}
 }  // namespace
 
 Mixer::Mixer(int rate, ClipFinder find)
@@ -214,11 +262,19 @@ std::shared_ptr<const PcmClip> Mixer::Find(const std::string& name) {
     return clip;
 }
 
-void Mixer::Play(uint64_t source, const std::string& clip, bool loop, float volume) {
-    Voice v{source, Find(clip), 0, loop, std::clamp(volume, 0.0f, 1.0f), -1};
+void Mixer::Play(uint64_t source, const std::string& clip, bool loop, SoundPlacement at) {
+    at.gain = std::clamp(at.gain, 0.0f, 1.0f);
+    Voice v{source, Find(clip), 0.0, loop, at};
     std::lock_guard lock(mutex_);
     std::erase_if(voices_, [&](const Voice& x) { return x.source == source; });
     voices_.push_back(std::move(v));
+}
+
+void Mixer::Place(uint64_t source, SoundPlacement at) {
+    at.gain = std::clamp(at.gain, 0.0f, 1.0f);
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_)
+        if (v.source == source) v.at = at;
 }
 
 void Mixer::Stop(uint64_t source) {
@@ -242,38 +298,69 @@ bool Mixer::silent() const {
     return gamePaused_ || focusPaused_;
 }
 
+void Mixer::MixVoice(Voice& v, float* out, int frames, int channels) {
+    const auto& s = v.clip->samples;
+    const double size = static_cast<double>(s.size());
+    if (s.empty()) return;
+    const double step = std::clamp(static_cast<double>(v.at.pitch), 0.05, 8.0);
+    const auto [wantL, wantR] = PanGains(v.at.pan);
+    const float toL = wantL * v.at.gain * kMaster, toR = wantR * v.at.gain * kMaster;
+    if (v.left < 0.0f) v.left = toL, v.right = toR;
+    const float fromL = v.left, fromR = v.right;
+    for (int f = 0; f < frames; ++f) {
+        if (v.position >= size) {
+            if (!v.loop) break;
+            v.position = std::fmod(v.position, size);
+        }
+        float fade = 1.0f;
+        if (v.fadeOut >= 0) {
+            if (v.fadeOut == 0) break;
+            fade = static_cast<float>(v.fadeOut) / kStopFadeFrames;
+            --v.fadeOut;
+        }
+        const auto i0 = static_cast<std::size_t>(v.position);
+        const std::size_t i1 = i0 + 1 < s.size() ? i0 + 1 : (v.loop ? 0 : i0);
+        const auto t = static_cast<float>(v.position - static_cast<double>(i0));
+        const float x = (s[i0] + (s[i1] - s[i0]) * t) * fade;
+        v.position += step;
+        // The gains glide from the last block's to this one's, so a moving source never zips.
+        const float k = static_cast<float>(f + 1) / static_cast<float>(frames);
+        const float gl = fromL + (toL - fromL) * k, gr = fromR + (toR - fromR) * k;
+        float* frame = out + static_cast<std::size_t>(f) * static_cast<std::size_t>(channels);
+        if (channels == 1) {
+            frame[0] += x * 0.5f * (gl + gr);
+        } else {
+            frame[0] += x * gl;
+            frame[1] += x * gr;
+            for (int c = 2; c < channels; ++c) frame[c] += x * 0.5f * (gl + gr);
+        }
+    }
+    v.left = toL;
+    v.right = toR;
+}
+
 void Mixer::Mix(float* out, int frames, int channels) {
     const std::size_t total = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
     std::fill(out, out + total, 0.0f);
+    if (frames <= 0 || channels <= 0) return;
     std::lock_guard lock(mutex_);
     if (gamePaused_ || focusPaused_) return;  // positions stay where they were
-    for (Voice& v : voices_) {
-        const auto& s = v.clip->samples;
-        for (int f = 0; f < frames; ++f) {
-            if (v.position >= s.size()) {
-                if (!v.loop || s.empty()) break;
-                v.position = 0;
-            }
-            float gain = v.volume * kMaster;
-            if (v.fadeOut >= 0) {
-                if (v.fadeOut == 0) break;
-                gain *= static_cast<float>(v.fadeOut) / kStopFadeFrames;
-                --v.fadeOut;
-            }
-            const float x = s[v.position++] * gain;
-            for (int c = 0; c < channels; ++c) out[static_cast<std::size_t>(f * channels + c)] += x;
-        }
-    }
-    std::erase_if(voices_, [](const Voice& v) {
-        return v.fadeOut == 0 || (!v.loop && v.position >= v.clip->samples.size());
-    });
-    for (std::size_t i = 0; i < total; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (Voice& v : voices_) MixVoice(v, out, frames, channels);
+    std::erase_if(voices_, [](const Voice& v) { return v.fadeOut == 0 || v.ended(); });
+    for (std::size_t i = 0; i < total; ++i) out[i] = SoftLimit(out[i]);
 }
 
 bool Mixer::IsSounding(uint64_t source) const {
     std::lock_guard lock(mutex_);
     return std::any_of(voices_.begin(), voices_.end(),
                        [&](const Voice& v) { return v.source == source && v.fadeOut != 0; });
+}
+
+std::optional<SoundPlacement> Mixer::PlacementOf(uint64_t source) const {
+    std::lock_guard lock(mutex_);
+    for (const Voice& v : voices_)
+        if (v.source == source && v.fadeOut != 0) return v.at;
+    return std::nullopt;
 }
 
 int Mixer::voiceCount() const {

@@ -118,6 +118,11 @@ void Audio::SetAdPaused(bool paused) {
     if (output_) output_->SetPaused(silent());
 }
 
+void Audio::PlayDetached(const std::string& path, uint64_t frame, const std::string& clip, SoundPlacement at) {
+    Record({frame, path, clip, true, at});
+    if (output_) output_->Play(nextDetached_++, clip, false, at);
+}
+
 double Audio::ClipLength(const std::string& clip) const {
     auto it = lengths_.find(clip);
     return it == lengths_.end() ? 1.0 : it->second;

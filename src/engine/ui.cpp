@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "engine/frontend_api/audio_mix.h"
 #include "platform/engine.h"
+#include "platform/render.h"
 
 namespace dh {
 
@@ -51,6 +53,10 @@ DH_COMPONENT(AudioSource) {
     c.Field("loop", &AudioSource::loop);
     c.Field("playOnAwake", &AudioSource::playOnAwake);
     c.Field("volume", &AudioSource::volume);
+    c.Field("spatial", &AudioSource::spatial);
+    c.Field("minDistance", &AudioSource::minDistance);
+    c.Field("maxDistance", &AudioSource::maxDistance);
+    c.Field("pitch", &AudioSource::pitch);
     c.Field("playing", &AudioSource::playing_);
     c.Op("Play", &AudioSource::Play);
     c.Op("Stop", &AudioSource::Stop);
@@ -127,13 +133,33 @@ void Button::OnValidate(std::vector<std::string>& problems) const {
 
 // ---- AudioSource --------------------------------------------------------------------------------
 
+AudioListener FindListener(Engine& engine) {
+    Audio& a = engine.audio();
+    const uint64_t frame = engine.time().frameCount;
+    if (const AudioListener* cached = a.CachedListener(frame)) return *cached;
+    AudioListener l;
+    if (const Camera* cam = ActiveCamera(engine)) {
+        const Transform& t = cam->gameObject().transform();
+        l = {true, t.position(), t.right()};
+    }
+    a.CacheListener(frame, l);
+    return l;
+}
+
+SoundPlacement AudioSource::Placement() {
+    if (!spatial) return {std::clamp(volume, 0.0f, 1.0f), 0.0f, pitch};
+    return PlaceSound(FindListener(engine()), gameObject().transform().position(), minDistance, maxDistance,
+                      volume, pitch);
+}
+
 void AudioSource::Play() {
     if (clip.name.empty() || !gameObject().activeInHierarchy()) return;
     playing_ = true;
     position_ = 0.0;
+    placement_ = Placement();
     Audio& a = engine().audio();
-    a.Record({engine().time().frameCount, gameObject().Path(), clip.name, true});
-    if (a.output()) a.output()->Play(serial(), clip.name, loop, volume);
+    a.Record({engine().time().frameCount, gameObject().Path(), clip.name, true, placement_});
+    if (a.output()) a.output()->Play(serial(), clip.name, loop, placement_);
 }
 
 void AudioSource::PlayOneShot(const AudioClip& c) {
@@ -156,8 +182,14 @@ void AudioSource::OnEnable() {
 void AudioSource::OnDisable() { Stop(); }
 
 void AudioSource::Update() {
-    if (!playing_ || loop || engine().audio().silent()) return;
-    position_ += engine().time().unscaledDeltaTime;
+    if (!playing_) return;
+    const SoundPlacement now = Placement();
+    if (!(now == placement_)) {
+        placement_ = now;
+        if (Audio& a = engine().audio(); a.output()) a.output()->Place(serial(), placement_);
+    }
+    if (loop || engine().audio().silent()) return;
+    position_ += engine().time().unscaledDeltaTime * std::max(0.05f, pitch);
     if (position_ >= engine().audio().ClipLength(clip.name)) {
         playing_ = false;
         position_ = 0.0;

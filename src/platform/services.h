@@ -77,11 +77,22 @@ private:
     std::map<std::string, float, std::less<>> axes_;
 };
 
+// How a sounding source reaches the listener's ears: its level (volume times the fall-off with
+// distance), its side (-1 all left, 0 centre, 1 all right) and its playback rate (1 as recorded).
+struct SoundPlacement {
+    float gain = 1.0f;
+    float pan = 0.0f;
+    float pitch = 1.0f;
+    bool operator==(const SoundPlacement&) const = default;
+};
+
 // Where sound goes: the headless back end records, the desktop one plays through SDL.
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
-    virtual void Play(uint64_t source, const std::string& clip, bool loop, float volume) = 0;
+    virtual void Play(uint64_t source, const std::string& clip, bool loop, SoundPlacement at) = 0;
+    // A playing source moved, or the listener did: its new level, side and rate.
+    virtual void Place(uint64_t source, SoundPlacement at) = 0;
     virtual void Stop(uint64_t source) = 0;
     virtual void SetPaused(bool paused) = 0;
 };
@@ -91,6 +102,14 @@ struct AudioEvent {
     std::string source;  // object path of the source
     std::string clip;
     bool play;           // false: stop
+    SoundPlacement at{};  // where a played sound started, as the listener heard it
+};
+
+// The ears of the scene: the rendering camera's place and its right-hand axis.
+struct AudioListener {
+    bool present = false;  // false: no camera, every sound is heard as if at the ears
+    Vec3 position{0.0f};
+    Vec3 right{1.0f, 0.0f, 0.0f};
 };
 
 class Audio {
@@ -110,6 +129,17 @@ public:
     void SetClipLength(const std::string& clip, double seconds) { lengths_[clip] = seconds; }
     const std::vector<AudioEvent>& events() const { return events_; }
     void Record(AudioEvent e) { events_.push_back(std::move(e)); }
+    // The listener as found in frame `frame`, looked up once per frame by the first source asking.
+    const AudioListener* CachedListener(uint64_t frame) const {
+        return listenerFrame_ == frame + 1 ? &listener_ : nullptr;
+    }
+    void CacheListener(uint64_t frame, const AudioListener& l) {
+        listener_ = l;
+        listenerFrame_ = frame + 1;
+    }
+    // A sound with no source object of its own (an item's sound as it vanishes): a fresh voice
+    // each time, which plays once to its end.
+    void PlayDetached(const std::string& path, uint64_t frame, const std::string& clip, SoundPlacement at);
 
 private:
     bool paused_ = false;
@@ -117,6 +147,9 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::map<std::string, double, std::less<>> lengths_;
     std::vector<AudioEvent> events_;
+    AudioListener listener_;
+    uint64_t listenerFrame_ = 0;  // frame + 1 of the cached listener, 0 for none
+    uint64_t nextDetached_ = uint64_t{1} << 62;  // far above every component serial
 };
 
 class Log;

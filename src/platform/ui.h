@@ -7,6 +7,7 @@
 
 #include "platform/core.h"
 #include "platform/reflect.h"
+#include "platform/services.h"
 
 namespace dh {
 
@@ -72,6 +73,10 @@ public:
     void OnValidate(std::vector<std::string>& problems) const override;
 };
 
+// A sound on its object. A `spatial` one sounds from the object's place for the listener (the
+// camera that renders): full within `minDistance` metres, fading to silence at `maxDistance`, and
+// panned to the side it lies on; a plain one (music, clicks) sounds at the ears. `volume` and
+// `pitch` (the playback rate) may change while it plays and are heard from the next frame.
 class AudioSource : public Component {
     DH_TABLE_FRIEND(AudioSource);
 
@@ -80,19 +85,30 @@ public:
     bool loop = false;
     bool playOnAwake = false;
     float volume = 1.0f;
+    bool spatial = false;
+    float minDistance = 1.5f;   // metres
+    float maxDistance = 25.0f;  // metres
+    float pitch = 1.0f;
 
     void Play();
     void Stop();
     void PlayOneShot(const AudioClip& c);
     bool isPlaying() const { return playing_; }
+    // How the listener hears it now (as of its last Play or Update).
+    SoundPlacement placement() const { return placement_; }
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
 
 private:
+    SoundPlacement Placement();
     bool playing_ = false;
     double position_ = 0.0;
+    SoundPlacement placement_;
 };
+
+// The listener of this frame: the camera that renders, else none (sounds at the ears).
+AudioListener FindListener(Engine& engine);
 
 template <>
 struct Codec<Json> {

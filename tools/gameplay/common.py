@@ -187,8 +187,10 @@ def particles(name, pos, *, color=(0.8, 0.8, 0.85, 0.6), rate=30, lifetime=2.0, 
                                                           color=list(color))])
 
 
-def sound(name, clip, *, pos=None, loop=True, active=False, play=True):
-    return obj(name, pos, active=active, components=[comp("AudioSource", clip=clip, loop=loop, playOnAwake=play)])
+def sound(name, clip, *, pos=None, loop=True, active=False, play=True, **fields):
+    """A sound on its own object; `fields` sets more AudioSource fields (spatial=True: heard from `pos`)."""
+    return obj(name, pos, active=active, components=[comp("AudioSource", clip=clip, loop=loop, playOnAwake=play,
+                                                          **fields)])
 
 
 def text(name, words, rect, size=28, color=(0.9, 0.9, 0.92, 1), active=True):
@@ -376,7 +378,7 @@ def person(name, pos, color, *, head=(0.9, 0.88, 0.84, 1), yaw=0.0, active=True,
                          *children])
 
 
-def level_music(lv, clip="heartbeat"):
+def level_music(lv, clip="dread"):
     """The level's own track, which its story zone silences (not the shared music, which the game
     manager switches back on every frame)."""
     lv.add(obj("LevelMusic", components=[comp("AudioSource", clip=clip, loop=True, playOnAwake=True)]))

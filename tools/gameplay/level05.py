@@ -157,7 +157,7 @@ def build(lv):
                     range_=8, active=True),
         box("Gate", [15.9, 1.0, FINISH_AT[1]], [0.1, 2.0, 2.0], (0.3, 0.8, 0.4, 1), solid=False),
     ]))
-    lv.add(sound("ChaseMusic", "heartbeat", loop=True, active=False))
+    lv.add(sound("ChaseMusic", "dread", loop=True, active=False))
     lv.add(obj("Countdown", active=False, components=[comp(
         "Timers", Timess=root("Countdown/Timess"), Level5SpecificPoint=root("GatePoint"), Clown=root("Clown"),
         DanceMusic=root("Van1/DanceMusic"), GameMusic=root("ChaseMusic"))], children=[

@@ -99,7 +99,7 @@ def build(lv):
 
     # -- the opening and its zone --------------------------------------------------------------------
     # The level's own track: the opening silences it, while the scene-wide music keeps its own rule.
-    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True,
+    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="dread", loop=True, playOnAwake=True,
                                               volume=0.6)]))
     # The level's on-screen goal; hidden while the opening plays.
     lv.add(obj("Level6Canvas", children=[
@@ -116,7 +116,7 @@ def build(lv):
         point_light("Moonlight", [0, 6, 18], color=(0.6, 0.65, 0.9, 1), intensity=0.8, range_=16, active=True),
         obj("WindowGlow", [FINISH_AT[0], 1.6, 10.15], components=[
             shape([1.2, 0.9, 0.05], (1.0, 0.85, 0.5, 1), emissive=0.9)]),
-        sound("Wind", "ambient", loop=True, active=True),
+        sound("Wind", "amb_wind", loop=True, active=True, volume=0.6),
     ]))
     lv.add(obj("StoryZone", components=[comp(
         "triggerEnterning", cutscene=lv.path("Opening"), Player="Player", PlayerInput="PlayerInput",

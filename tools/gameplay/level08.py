@@ -106,7 +106,7 @@ def build(lv):
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=60, lifetime=1.0, size=0.3, spread=1.2,
              color=[1.0, 0.45, 0.1, 0.8])], children=[
         point_light("FireLight", [0, 1.5, -0.5], color=(1, 0.5, 0.2, 1), intensity=1.8, range_=9, active=True),
-        sound("Crackle", "heartbeat", active=True),
+        sound("Crackle", "crackle", active=True, spatial=True, minDistance=2.0, maxDistance=18.0),
     ]))
     lv.add(obj("WaterFalling", [dx, 0, dz], active=False, children=[
         box("Column", [0, 3.1, 0], [0.5, 6.2, 0.5], (0.3, 0.5, 0.9, 0.6), solid=False),
@@ -131,7 +131,7 @@ def build(lv):
     ])
 
     # -- the story zone around the pump and the cut scene --------------------------------------------
-    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True)]))
+    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="dread", loop=True, playOnAwake=True)]))
     lv.add(obj("VanPlaceholder"))
     lv.add(trigger("PumpZone", [TOWER[0], 1.5, TOWER[1]], [3, 3, 3], [comp(
         "triggerEnterning", cutscene=lv.path("CutScene"), Player="Player", PlayerInput="PlayerInput",

@@ -135,7 +135,7 @@ def build(lv):
         van("CutSceneVan", solid=False),
         figure("ClownDriving", [VAN[0] + 1.7, 0, VAN[1] + 1.6], (0.45, 0.1, 0.1, 1), yaw=-90),
         figure("ClownAtWheel", [WHEEL[0] + 0.9, 0, WHEEL[2] - 0.4], (0.45, 0.1, 0.1, 1), active=False, yaw=-90),
-        sound("Engine", "heartbeat", loop=True, active=True),
+        sound("Engine", "engine", loop=True, active=True, spatial=True, volume=0.7),
     ]))
     lv.add(obj("ExitPoint", active=False, children=[
         finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]]),

@@ -192,7 +192,7 @@ def build(lv):
         obj("Grenade", [5.0, 0.1, 18.0], children=[
             box("Can", [0, 0, 0], [0.18, 0.22, 0.18], (0.35, 0.55, 0.3, 1), solid=False),
             particles("Fizz", [0, 0.2, 0], color=(0.85, 0.85, 0.85, 0.5), rate=12, size=0.1, spread=0.1)]),
-        sound("Hiss", "whoosh", loop=False, active=True),
+        sound("Hiss", "hiss", loop=False, active=True),
     ]))
     lv.add(obj("StreetPoint", active=False, children=[
         finish("Finish", list(FINISH_AT)),

@@ -109,7 +109,7 @@ def build(lv):
                 "door to the gate while he is on the other side of the van.")
 
     # -- the story zone and the cut scene ------------------------------------------------------------
-    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="heartbeat", loop=True, playOnAwake=True,
+    lv.add(obj("LevelMusic", components=[comp("AudioSource", clip="dread", loop=True, playOnAwake=True,
                                               volume=0.6)]))
     zx, zz = ZONE_AT
     lv.add(obj("StreetLamp", [zx, 0, zz], components=[

@@ -155,7 +155,7 @@ def build(lv):
                   size=0.12, spread=0.3),
         particles("ClownSmoke", [9.2, 1.8, 5.5], active=False, color=(0.6, 0.6, 0.62, 0.5), rate=30,
                   lifetime=2.5, size=0.5, spread=0.5),
-        sound("Hiss", "whoosh", loop=False, active=True),
+        sound("Hiss", "hiss", loop=False, active=True),
     ]))
     lv.add(obj("GatePoint", active=False, children=[
         finish("Finish", list(FINISH_AT)),

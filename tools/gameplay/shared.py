@@ -69,7 +69,7 @@ def shared_objects(levels, missions):
                                       textScore2=f"{c}/pnGameOver/txtCoins", textScore3=f"{c}/pnPause/txtCoins")]),
         obj("Briefing", components=[comp("MissionUI", txtMission=f"{c}/pnMission/txtMission",
                                          panelMission=f"{c}/pnMission", missions=missions)]),
-        obj("Music", components=[comp("AudioSource", clip="ambient", loop=True, playOnAwake=True)]),
+        obj("Music", components=[comp("AudioSource", clip="ambient", loop=True, playOnAwake=True, volume=0.5)]),
         # The level-1 opening: a slow look over the house from the yard.
         obj("CutScene", active=False, children=[
             camera("CutCamera", [0, 7, -16], [22, 0, 0], active=True, depth=10),

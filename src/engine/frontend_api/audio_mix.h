@@ -10,7 +10,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/services.h"
 
 namespace dh {
 
@@ -40,6 +43,16 @@ bool IsPlainClipName(const std::string& name);
 // "warning: <file>: <reason>" line for it. Returns how many clips were read.
 int RegisterClipLengths(Audio& audio, const std::string& dir, Log* log = nullptr);
 
+// Where a source at `source` sounds for `listener`: full level within `minDistance` metres, then
+// falling as minDistance / distance, and fading to nothing at `maxDistance`; panned by the side
+// of the listener's right axis it lies on (centred when it is overhead or at the ears). `volume`
+// scales the level; `pitch` passes through.
+SoundPlacement PlaceSound(const AudioListener& listener, Vec3 source, float minDistance, float maxDistance,
+                          float volume, float pitch = 1.0f);
+// The two channel gains of a pan (-1 left .. 1 right): both 1 at the centre, the far side falling
+// to 0 at the edge, the near side never above 1.
+std::pair<float, float> PanGains(float pan);
+
 // Mixes the sounding sources into interleaved float frames. Play, Stop and the pauses come from
 // the game thread, Mix from the device's thread; one lock keeps them apart, held only briefly.
 class Mixer {
@@ -50,7 +63,10 @@ public:
     Mixer(int rate, ClipFinder find);
 
     // One sound per source: a new Play on a source replaces what it played.
-    void Play(uint64_t source, const std::string& clip, bool loop, float volume);
+    void Play(uint64_t source, const std::string& clip, bool loop, SoundPlacement at = {});
+    // Moves a sounding source: the mixer glides to the new gains over one block, so a source
+    // that moves every frame never zips.
+    void Place(uint64_t source, SoundPlacement at);
     void Stop(uint64_t source);
     // Reads a clip before its first Play (game thread).
     void Preload(const std::string& clip) { Find(clip); }
@@ -63,6 +79,8 @@ public:
     void Mix(float* out, int frames, int channels);
 
     bool IsSounding(uint64_t source) const;
+    // Where a sounding source is placed now (nothing when it is not sounding).
+    std::optional<SoundPlacement> PlacementOf(uint64_t source) const;
     int voiceCount() const;
     // Names that had no clip and got the blip, in the order first asked for.
     std::vector<std::string> missing() const;
@@ -72,11 +90,14 @@ private:
     struct Voice {
         uint64_t source;
         std::shared_ptr<const PcmClip> clip;
-        std::size_t position = 0;
+        double position = 0.0;  // in frames of the clip; fractional when the pitch is not 1
         bool loop = false;
-        float volume = 1.0f;
+        SoundPlacement at;
+        float left = -1.0f, right = -1.0f;  // gains reached by the last block, -1 before the first
         int fadeOut = -1;  // frames left of the click-free stop, or -1 while playing
+        bool ended() const { return !loop && position >= static_cast<double>(clip->samples.size()); }
     };
+    static void MixVoice(Voice& v, float* out, int frames, int channels);
     std::shared_ptr<const PcmClip> Find(const std::string& name);
 
     const int rate_;

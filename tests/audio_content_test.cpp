@@ -1,0 +1,102 @@
+// The shipped sound: every clip a scene, a template or a sound cue names is in content/audio, and
+// every clip there is played by something, so a slip in a name never turns a sound into the blip.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "engine/frontend_api/audio_mix.h"
+#include "engine/materials.h"
+#include "engine/scene_loader.h"
+#include "engine/sound_cues.h"
+#include "platform/engine.h"
+
+namespace dh {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> ShippedClips() {
+    std::set<std::string> clips;
+    for (const auto& e : fs::directory_iterator(DH_CONTENT_DIR "/audio"))
+        if (e.path().extension() == ".wav") clips.insert(e.path().stem().string());
+    return clips;
+}
+
+// Clip names given in scene files: the value of every field whose name ends in "clip" or "Clip".
+std::set<std::string> ClipsNamedByScenes() {
+    std::set<std::string> named;
+    const std::regex field(R"re("[A-Za-z]*[cC]lip"\s*:\s*"([^"]+)")re");
+    for (const auto& e : fs::recursive_directory_iterator(DH_CONTENT_DIR "/scenes")) {
+        if (e.path().extension() != ".json") continue;
+        std::ifstream in(e.path());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string text = ss.str();
+        for (std::sregex_iterator it(text.begin(), text.end(), field), end; it != end; ++it) named.insert((*it)[1]);
+    }
+    return named;
+}
+
+// The clips the cue components play by default (the footsteps for every surface a material has).
+std::set<std::string> ClipsOfTheCues() {
+    std::set<std::string> clips;
+    const FootstepSounds steps;
+    clips.insert(steps.clipPrefix);
+    for (const MaterialInfo& m : Materials())
+        if (const auto surface = StepSurface(m.name); !surface.empty())
+            clips.insert(steps.clipPrefix + "_" + std::string(surface));
+    const ThreatSounds threat;
+    for (const AudioClip* c : {&threat.breathClip, &threat.chaseBreathClip, &threat.stingClip, &threat.heartbeatClip})
+        clips.insert(c->name);
+    clips.insert(PickupSound{}.clip.name);
+    return clips;
+}
+
+TEST(ShippedAudio, EveryClipNamedIsShippedAndEveryShippedClipIsPlayed) {
+    const std::set<std::string> shipped = ShippedClips();
+    std::set<std::string> used = ClipsNamedByScenes();
+    for (const auto& c : used) EXPECT_TRUE(shipped.count(c)) << "a scene names the clip " << c << " that is not shipped";
+    for (const auto& c : ClipsOfTheCues()) {
+        EXPECT_TRUE(shipped.count(c)) << "a sound cue plays " << c << ", which is not shipped";
+        used.insert(c);
+    }
+    for (const auto& c : shipped) EXPECT_TRUE(used.count(c)) << c << ".wav is shipped but nothing plays it";
+}
+
+TEST(ShippedAudio, ClipsAreShortMonoAndNeverClip) {
+    for (const auto& name : ShippedClips()) {
+        std::string error;
+        const auto clip = LoadWav(DH_CONTENT_DIR "/audio/" + name + ".wav", &error);
+        ASSERT_TRUE(clip) << name << ": " << error;
+        EXPECT_LE(clip->seconds(), 12.0) << name;
+        EXPECT_GT(clip->seconds(), 0.03) << name;
+        float peak = 0.0f;
+        for (float s : clip->samples) peak = std::max(peak, std::abs(s));
+        EXPECT_LT(peak, 0.95f) << name << " reaches full scale";
+        EXPECT_GT(peak, 0.1f) << name << " is all but silent";
+    }
+}
+
+TEST(ShippedAudio, TheMainMenuPlaysItsMusic) {
+    Engine e;
+    e.SetContentDir(DH_CONTENT_DIR);
+    RegisterContentScenes(e, DH_CONTENT_DIR "/scenes");
+    e.LoadScene("MainMenu");
+    e.Frame(1.0 / 60.0);
+    e.Frame(1.0 / 60.0);
+    bool music = false;
+    for (Component* c : e.FindComponents(ClassOf<AudioSource>(), false)) {
+        const auto* s = static_cast<const AudioSource*>(c);
+        if (s->clip.name == "menu_music") music = s->isPlaying() && s->loop;
+    }
+    EXPECT_TRUE(music);
+}
+
+}  // namespace
+}  // namespace dh
