@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "platform/threat.h"
 #include "platform/animator.h"
 #include "platform/core.h"
 #include "platform/navigation.h"
@@ -22,7 +23,7 @@ namespace dh {
 
 enum class BearStt : int32_t { PATROL = 0, CHASE = 1, ATTACK = 2 };
 
-class BearController : public Component {
+class BearController : public Component, public Threat {
     DH_TABLE_FRIEND(BearController);
 
     // Receives "walk", "run" and the trigger "Attack"; taken from the villain's own object.
@@ -32,6 +33,7 @@ class BearController : public Component {
 
 public:
     BearStt enemyState = BearStt::PATROL;
+    State threatState() const override { return static_cast<State>(enemyState); }
     // Metres per second while patrolling and while chasing.
     float walkSpeed = 0.5f;
     float runSpeed = 4.0f;

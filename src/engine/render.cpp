@@ -68,9 +68,10 @@ void TouchKey::OnValidate(std::vector<std::string>& problems) const {
 
 Camera* ActiveCamera(const Engine& engine) {
     Camera* best = nullptr;
-    for (Component* c : engine.FindComponents(ClassOf<Camera>(), false)) {
+    // Every frame asks (the listener, the renderer): the class list is read without a copy.
+    for (Component* c : engine.ComponentsOf(ClassOf<Camera>())) {
         auto* cam = static_cast<Camera*>(c);
-        if (!cam->enabled()) continue;
+        if (c->destroyed() || !c->gameObject().activeInHierarchy() || !cam->enabled()) continue;
         if (!best || cam->depth > best->depth) best = cam;
     }
     return best;

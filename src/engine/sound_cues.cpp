@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/frontend_api/audio_mix.h"
+#include "platform/threat.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 
@@ -173,21 +174,27 @@ void ThreatSounds::OnDisable() {
     state_.clear();
 }
 
-std::string ThreatSounds::ReadState() const {
-    // Read through the field table: the villain's controller is game code this engine part
-    // does not depend on.
+const std::string& ThreatSounds::ReadState() const {
+    // The villain's controller is game code this engine part knows only as a Threat. The names
+    // are the state's own, and read every frame without a copy.
+    static const std::string kNone, kPatrol = "PATROL", kChase = "CHASE", kAttack = "ATTACK";
     for (const auto& c : gameObject().components()) {
-        if (c->destroyed() || c->className() != "BearController") continue;
-        const FieldInfo* f = c->classInfo().Find("enemyState");
-        if (!f) return {};
-        const Json v = f->get(c.get());
-        return v.is_string() ? v.get<std::string>() : std::string{};
+        const auto* threat = c->destroyed() ? nullptr : dynamic_cast<const Threat*>(c.get());
+        if (!threat) continue;
+        switch (threat->threatState()) {
+            case Threat::State::Patrol:
+                return kPatrol;
+            case Threat::State::Chase:
+                return kChase;
+            case Threat::State::Attack:
+                return kAttack;
+        }
     }
-    return {};
+    return kNone;
 }
 
 void ThreatSounds::Update() {
-    const std::string now = ReadState();
+    const std::string& now = ReadState();
     const bool chasing = now == "CHASE";
     const bool wasChasing = state_ == "CHASE";
     state_ = now;
@@ -271,7 +278,7 @@ void PickupSound::OnDisable() {
     if (!o.destroyPending() || !o.parent() || o.parent()->destroyPending()) return;
     Engine& e = engine();
     const SoundPlacement at = PlaceSound(FindListener(e), o.transform().position(), 1.5f, 20.0f, volume);
-    e.audio().PlayDetached(o.Path(), e.time().frameCount, clip.name, at);
+    e.audio().PlayDetached(e.audio().recording() ? o.Path() : std::string(), e.time().frameCount, clip.name, at);
 }
 
 }  // namespace dh

@@ -92,7 +92,7 @@ public:
     void Update() override;
 
 private:
-    std::string ReadState() const;
+    const std::string& ReadState() const;
     void Breathe(bool chasing);
     void Sting();
     void Heartbeat();

@@ -158,7 +158,7 @@ void AudioSource::Play() {
     position_ = 0.0;
     placement_ = Placement();
     Audio& a = engine().audio();
-    a.Record({engine().time().frameCount, gameObject().Path(), clip.name, true, placement_});
+    if (a.recording()) a.Record({engine().time().frameCount, gameObject().Path(), clip.name, true, placement_});
     if (a.output()) a.output()->Play(serial(), clip.name, loop, placement_);
 }
 
@@ -171,7 +171,7 @@ void AudioSource::Stop() {
     if (!playing_) return;
     playing_ = false;
     Audio& a = engine().audio();
-    a.Record({engine().time().frameCount, gameObject().Path(), clip.name, false});
+    if (a.recording()) a.Record({engine().time().frameCount, gameObject().Path(), clip.name, false});
     if (a.output()) a.output()->Stop(serial());
 }
 

@@ -127,8 +127,15 @@ public:
     // Length in seconds of a named clip (1 s for clips the table does not know).
     double ClipLength(const std::string& clip) const;
     void SetClipLength(const std::string& clip, double seconds) { lengths_[clip] = seconds; }
+    // What played and stopped, in order: the record that tests and the script driver read. A run
+    // nobody reads (the player's game in the window) turns it off, so a long evening of
+    // footsteps neither grows the record nor allocates a frame's worth of names for it.
     const std::vector<AudioEvent>& events() const { return events_; }
-    void Record(AudioEvent e) { events_.push_back(std::move(e)); }
+    bool recording() const { return recording_; }
+    void SetRecording(bool on) { recording_ = on; }
+    void Record(AudioEvent e) {
+        if (recording_) events_.push_back(std::move(e));
+    }
     // The listener as found in frame `frame`, looked up once per frame by the first source asking.
     const AudioListener* CachedListener(uint64_t frame) const {
         return listenerFrame_ == frame + 1 ? &listener_ : nullptr;
@@ -147,6 +154,7 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::map<std::string, double, std::less<>> lengths_;
     std::vector<AudioEvent> events_;
+    bool recording_ = true;
     AudioListener listener_;
     uint64_t listenerFrame_ = 0;  // frame + 1 of the cached listener, 0 for none
     uint64_t nextDetached_ = uint64_t{1} << 62;  // far above every component serial

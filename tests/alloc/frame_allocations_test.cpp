@@ -55,6 +55,9 @@ long AllocationsOver600Frames(int level) {
                                               "settle"));
     if (driver.Run() != 0) ADD_FAILURE() << "level " << level << " did not settle into play";
     Engine& e = session.engine();
+    // The record of what played is the tests' and the script driver's (the player's game keeps
+    // none): the game's own frame is what is counted.
+    e.audio().SetRecording(false);
     t_allocations = 0;
     t_counting = true;
     for (int i = 0; i < 600; ++i) e.Frame(options.fixedDt);

@@ -88,6 +88,7 @@ int PlayInWindow(const Options& given) {
     const bool shot = options.screenshot.has_value();
     if (!OpenFor(window, session, !shot)) return 1;
     Engine& engine = session.engine();
+    engine.audio().SetRecording(false);  // nobody reads it in the player's game
     window.Attach(engine);
     session.Start();
     if (shot) {
