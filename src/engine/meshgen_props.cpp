@@ -145,6 +145,48 @@ void Bars(Builder& b, float w, float h, int count) {
 
 void CageBars(Builder& b) { Bars(b, 1.0f, 2.0f, 8); }
 
+// A whole cage on its own: four sides of bars under a barred roof.
+void Cage(Builder& b) {
+    for (int side = 0; side < 4; ++side) {
+        Model panel;
+        Builder pb(panel);
+        Bars(pb, 1.2f, 2.0f, 9);
+        const Quat turn = QuatFromEulerDegrees({0.0f, 90.0f * static_cast<float>(side), 0.0f});
+        for (const Part& p : panel.parts) {
+            b.Use(p.material, p.vertices.empty() ? Vec4(1.0f) : p.vertices.front().color);
+            const auto base = static_cast<std::uint32_t>(b.part().vertices.size());
+            for (Vertex v : p.vertices) {
+                v.position = turn * (v.position + Vec3(0.0f, 0.0f, 0.6f));
+                v.normal = turn * v.normal;
+                b.part().vertices.push_back(v);
+            }
+            for (std::uint32_t i : p.indices) b.part().indices.push_back(base + i);
+        }
+    }
+    b.Use("rusty_metal", {0.3f, 0.28f, 0.27f, 1.0f});
+    for (int i = 0; i < 5; ++i) {
+        const float x = -0.5f + 0.25f * static_cast<float>(i);
+        b.Box({0.03f, 0.03f, 1.2f}, Place::At({x, 1.0f, 0.0f}));
+    }
+}
+
+// A shoe print on the ground, toe towards +z: the sole and the heel, a few millimetres high.
+void Footprint(Builder& b) {
+    b.Use("soil", {0.95f, 0.85f, 0.55f, 1.0f}, 0.5f);
+    std::vector<Vec2> sole;
+    for (int i = 0; i < 14; ++i) {
+        const float a = 3.14159265f * 2.0f * static_cast<float>(i) / 14.0f;
+        sole.push_back({0.045f * std::cos(a) + 0.006f * std::sin(a), 0.055f * std::sin(a)});
+    }
+    b.Extrude(sole, 0.004f, Place::Turned({0.0f, 0.0f, 0.05f}, {90.0f, 0.0f, 0.0f}));
+    std::vector<Vec2> heel;
+    for (int i = 0; i < 10; ++i) {
+        const float a = 3.14159265f * 2.0f * static_cast<float>(i) / 10.0f;
+        heel.push_back({0.034f * std::cos(a), 0.036f * std::sin(a)});
+    }
+    b.Extrude(heel, 0.004f, Place::Turned({0.0f, 0.0f, -0.075f}, {90.0f, 0.0f, 0.0f}));
+}
+
 // The cage's gate: a panel of bars with a padlock hanging on its free (+x) side.
 void CageDoor(Builder& b) {
     Bars(b, 1.0f, 1.8f, 7);
@@ -295,6 +337,8 @@ constexpr std::array kRecipes{
     Recipe{"fridge_door", FridgeDoor},
     Recipe{"cage_bars", CageBars},
     Recipe{"cage_door", CageDoor},
+    Recipe{"cage", Cage},
+    Recipe{"footprint", Footprint},
     Recipe{"van", Van},
     Recipe{"wheel", Wheel},
     Recipe{"garage_door", GarageDoor},
