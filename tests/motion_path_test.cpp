@@ -84,6 +84,24 @@ TEST(MotionPath, MovesItsObjectInScaledTimeFromEachSwitchOn) {
     }
 }
 
+TEST(MotionPath, AnActorEntersAndLeavesAtItsKeys) {
+    Shot s;
+    GameObject& body = s.w.Object("Body", s.camera);
+    s.path->keys[0].visible = false;  // enters at 2 s, leaves at the cut at 6 s
+    s.path->keys[3].visible = false;
+    s.scene->SetActive(true);
+    EXPECT_FALSE(body.activeSelf());
+    s.w.Frames(41, 0.05);
+    EXPECT_TRUE(body.activeSelf());
+    s.w.Frames(70, 0.05);  // 5.55 s: still on
+    EXPECT_TRUE(body.activeSelf());
+    s.w.Frames(10, 0.05);  // 6.05 s: gone at the cut
+    EXPECT_FALSE(body.activeSelf());
+    s.scene->SetActive(false);
+    s.scene->SetActive(true);
+    EXPECT_FALSE(body.activeSelf());
+}
+
 TEST(MotionPath, FollowsAnActorItIsToldToFace) {
     Shot s;
     GameObject& actor = s.w.Object("Actor");

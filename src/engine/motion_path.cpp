@@ -14,6 +14,7 @@ DH_PLAIN(PathKey) {
     c.Field("position", &PathKey::position);
     c.Field("rotation", &PathKey::rotation);
     c.Field("cut", &PathKey::cut);
+    c.Field("visible", &PathKey::visible);
 }
 
 DH_COMPONENT(MotionPath) {
@@ -54,7 +55,17 @@ MotionPath::Placement MotionPath::Sample(float t) const {
     return {CatmullRom(before, a.position, b.position, after, u), glm::slerp(rot(a), rot(b), Ease(u))};
 }
 
+void MotionPath::ShowChildren(bool on) {
+    if (shown_ == (on ? 1 : 0)) return;
+    shown_ = on ? 1 : 0;
+    for (int i = 0; i < gameObject().childCount(); ++i) gameObject().child(i).SetActive(on);
+}
+
 void MotionPath::Apply() {
+    // The key in force: the last one whose time has come (the first before it).
+    std::size_t k = 0;
+    while (k + 1 < keys.size() && keys[k + 1].time <= time_) ++k;
+    ShowChildren(keys[k].visible);
     const Placement p = Sample(time_);
     transform().SetLocalPosition(p.position);
     if (GameObject* target = lookAt.TryGet()) {
@@ -68,6 +79,7 @@ void MotionPath::Apply() {
 
 void MotionPath::OnEnable() {
     time_ = 0.0f;
+    shown_ = -1;
     if (!keys.empty()) Apply();
 }
 

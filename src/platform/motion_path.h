@@ -20,6 +20,9 @@ struct PathKey {
     Vec3 rotation{0.0f};    // local rotation [pitch, yaw, roll], degrees
     // The view jumps here at `time` instead of travelling from the key before (a cut).
     bool cut = false;
+    // From this key on the object's children show (or are hidden): an actor who enters or leaves
+    // the scene at a cut.
+    bool visible = true;
 };
 
 class MotionPath : public Component {
@@ -47,7 +50,9 @@ public:
 
 private:
     void Apply();
+    void ShowChildren(bool on);
     float time_ = 0.0f;
+    int shown_ = -1;  // whether the children show now: -1 not yet set, 0 hidden, 1 shown
 };
 
 }  // namespace dh
