@@ -250,7 +250,7 @@ TEST(Figures, EachMotionMovesTheBodyItsOwnWay) {
 TEST(Figures, ClipNamesChooseTheirMotion) {
     const std::pair<const char*, Motion> cases[] = {
         {"Walk", Motion::Walk},     {"Run", Motion::Run},     {"Strike", Motion::Strike}, {"Attack", Motion::Strike},
-        {"Climb", Motion::Climb},   {"Dance", Motion::Dance}, {"Idle", Motion::Idle},     {"", Motion::Idle},
+        {"Climb", Motion::Climb},   {"Stalk", Motion::Walk},   {"Dance", Motion::Dance}, {"Idle", Motion::Idle},     {"", Motion::Idle},
         {"CarryGirl", Motion::Carry}, {"Crouch", Motion::Crouch},
     };
     for (auto [name, motion] : cases) EXPECT_EQ(MotionOf(name), motion) << name;

@@ -286,7 +286,7 @@ Pose RestPose() {
 Motion MotionOf(std::string_view clip) {
     std::string n(clip);
     for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (n.find("walk") != std::string::npos) return Motion::Walk;
+    if (n.find("walk") != std::string::npos || n.find("stalk") != std::string::npos) return Motion::Walk;
     if (n.find("run") != std::string::npos) return Motion::Run;
     if (n.find("strike") != std::string::npos || n.find("attack") != std::string::npos) return Motion::Strike;
     if (n.find("climb") != std::string::npos) return Motion::Climb;
@@ -298,6 +298,9 @@ Motion MotionOf(std::string_view clip) {
 
 Pose PoseOf(Motion motion, float time, float length) {
     length = std::max(length, 0.05f);
+    // A long clip that carries a person somewhere (a stalk across the yard) keeps a natural stride.
+    if (motion != Motion::Strike && motion != Motion::Idle && length > 2.5f)
+        length = motion == Motion::Run ? 0.6f : 1.1f;
     const float phase = time / length;
     const float w = 2.0f * kPi * phase;
     Pose p = RestPose();

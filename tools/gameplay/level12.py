@@ -89,7 +89,7 @@ def build(lv):
     # -- the countdown and the gate ------------------------------------------------------------------
     lv.add(obj("GatePoint", active=False, children=[
         finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]], size=(2.2, 2, 2.2)),
-        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1]], color=(0.4, 1, 0.5, 1), intensity=1.5,
+        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1]], color=(1, 0.82, 0.55, 1), intensity=1.5,
                     range_=8, active=True),
         box("Gate", [19.9, 1.0, FINISH_AT[1]], [0.1, 2.0, 2.2], (0.3, 0.8, 0.4, 1), solid=False),
     ]))
