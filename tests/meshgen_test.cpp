@@ -244,7 +244,7 @@ TEST(Figures, EachMotionMovesTheBodyItsOwnWay) {
     Model crouch;
     SkinFigure(FigureKind::Watcher, 1.0f, Vec4(1.0f), PoseOf(Motion::Crouch, 0.0f, 1.0f), crouch);
     EXPECT_LT(crouch.boundsMax.y, 0.85f);
-    EXPECT_GT(crouch.boundsMin.y, -0.05f);
+    EXPECT_NEAR(crouch.boundsMin.y, 0.0f, 0.03f) << "the feet on the ground, not above or through it";
 }
 
 TEST(Figures, ClipNamesChooseTheirMotion) {

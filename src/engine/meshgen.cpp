@@ -373,11 +373,12 @@ Pose PoseOf(Motion motion, float time, float length) {
             p.local[kHead] = glm::angleAxis(0.15f * std::sin(w), Vec3(0, 0, 1));
             break;
         case Motion::Crouch:
-            p.root.y = -0.2f;
-            p.local[kThighL] = p.local[kThighR] = Swing(1.5f);
-            p.local[kShinL] = p.local[kShinR] = Swing(-2.1f);
-            p.local[kFootL] = p.local[kFootR] = Swing(0.55f);
-            p.local[kSpine] = Lean(0.45f);
+            // A squat: thighs forward and down, shins upright so the feet stay flat on the ground
+            // (the hips come down by what the bent thighs and knees no longer hold up).
+            p.root.y = -0.17f;
+            p.local[kThighL] = p.local[kThighR] = Swing(1.2f);
+            p.local[kShinL] = p.local[kShinR] = Swing(-1.2f);
+            p.local[kSpine] = Lean(0.5f);
             p.local[kUpperArmL] = Swing(0.9f);
             p.local[kUpperArmR] = Swing(0.5f + 0.1f * std::sin(w));
             p.local[kForearmL] = p.local[kForearmR] = Swing(0.4f);

@@ -105,6 +105,15 @@ def shape(size, color, kind="Box", offset=None, emissive=None, material=None, mo
     return comp("Shape", **f)
 
 
+def drawn_as(o, model, *, yaw=0.0, offset=None):
+    """Object `o` (a box) drawn as the prop `model` instead of its box shape, at the model's own size,
+    turned by `yaw` on a child of its own; its collider stays as it was."""
+    o["components"] = [c for c in o.get("components", ()) if c["type"] != "Shape"]
+    o.setdefault("children", []).append(obj("Drawn", offset, rotation=[0, yaw, 0] if yaw else None,
+                                            components=[prop(model)]))
+    return o
+
+
 def prop(model, offset=None, emissive=None, size=None):
     """A prop model at its own size (or fitted to `size`), in the colours it is built with."""
     return shape(size or PROP_SIZE[model], WHITE, offset=offset, emissive=emissive, model=model)
@@ -262,7 +271,7 @@ def fire_parts(light_at, *, spread=1.2, intensity=1.8):
     a column of smoke and a warm flickering light."""
     return [
         obj("Tongues", [0, 0.6, 0], components=[
-            comp("ParticleEffect", playOnAwake=True, loop=True, rate=50, lifetime=0.6, size=0.22, spread=spread * 0.5,
+            comp("ParticleEffect", playOnAwake=True, loop=True, rate=70, lifetime=0.7, size=0.35, spread=spread * 0.7,
                  color=[1.0, 0.75, 0.25, 0.9], additive=True, drift=[0, 1.4, 0])]),
         obj("Embers", [0, 0.8, 0], components=[
             comp("ParticleEffect", playOnAwake=True, loop=True, rate=14, lifetime=1.6, size=0.05, spread=spread,

@@ -135,7 +135,7 @@ def level1_opening():
     shots = [
         key(0, [0, 7, -16], [22, 0, 0]),
         key(11.9, [0, 10.5, -5], aim([0, 10.5, -5], [0, 0, 6])),
-        *tracking_keys([-5.0, 1.7, 17.5], [-3.0, 1.6, 13.5], 12.0, 29.0, on_him),
+        *tracking_keys([1.5, 1.7, 15.5], [-1.5, 1.6, 12.8], 12.0, 29.0, on_him),
         *tracking_keys([-1.6, 1.7, 0.8], [-1.2, 1.7, 1.2], 29.0, 41.0, on_him),
         *tracking_keys([5.2, 1.8, 0.4], [6.0, 1.8, 0.6], 41.0, 49.9, on_him),
         key(50, [7.6, 1.9, 2.1], aim([7.6, 1.9, 2.1], [11.0, 1.0, 3.0]), cut=True),
@@ -150,6 +150,9 @@ def level1_opening():
             comp("Animator", clips=[{"name": "Carry", "loop": True, "length": 1.1}]), motion_path(*carrier)],
             children=[
                 obj("Body", components=[figure_of("Villain", VILLAIN_SUIT)]),
+                # The cold light that picks him out of the dark wherever the scene follows him.
+                obj("RimLight", [0.8, 3.4, -1.6], components=[
+                    comp("Light", type="Point", color=[0.6, 0.7, 1.0, 1], intensity=2.6, range=8)]),
                 # She lies across his arms, her head on his left.
                 obj("CarriedGirl", [-0.6, 1.2, 0.45], rotation=[-90, 0, -90], components=[
                     comp("Animator", clips=[{"name": "Idle", "loop": True, "length": 2.5}]),
