@@ -448,6 +448,20 @@ void SkinFigure(FigureKind kind, float height, Vec4 tint, const Pose& pose, Mode
 const std::vector<std::vector<Skin>>& RestSkins(FigureKind kind) { return RestOf(kind).skins; }
 const Model& RestModel(FigureKind kind) { return RestOf(kind).model; }
 
+namespace {
+// The object a clip turns to turn the figure's head: a child named "Head" of the figure's object
+// or of its parent (a person's root holds its Body and its Head).
+const GameObject* HeadObject(const Figure& figure) {
+    const GameObject& o = figure.gameObject();
+    for (const GameObject* holder : {&o, static_cast<const GameObject*>(o.parent())}) {
+        if (!holder) continue;
+        for (int i = 0; i < holder->childCount(); ++i)
+            if (holder->child(i).name() == "Head") return &holder->child(i);
+    }
+    return nullptr;
+}
+}  // namespace
+
 void PoseFigure(const Figure& figure, Model& out) {
     Figure::PoseMemory& mem = figure.poseMemory;
     const Animator* anim = figure.gameObject().GetComponentInParent<Animator>();
@@ -477,6 +491,8 @@ void PoseFigure(const Figure& figure, Model& out) {
     // Blend from where the last clip left off over the first moment of this one.
     if (mem.fromClip != clip && time < kBlendSeconds)
         pose = Blend(PoseOf(MotionOf(mem.fromClip), mem.fromTime, fromLength), pose, Ease(time / kBlendSeconds));
+    if (const GameObject* head = HeadObject(figure))
+        pose.local[kHead] = head->transform().localRotation() * pose.local[kHead];
     if (figure.height <= 0.0f) {
         out.parts.clear();
         return;
