@@ -235,7 +235,9 @@ TEST_F(WindowTest, PlayingParticleEffectsShowAndGoWithTheirObject) {
         Lines({"frames 2", "screenshot " + Path("before.png").string(), "activate Sparks", "activate Smoke",
                "frames 30", "screenshot " + Path("playing.png").string(), "deactivate Sparks",
                "deactivate Smoke", "frames 1", "screenshot " + Path("gone.png").string()}));
-    ASSERT_EQ(Run("--scene WindowLit --window --script " + script), 0) << output;
+    // At low quality: the film grain of the last pass changes every frame, and this compares
+    // pixels from frame to frame.
+    ASSERT_EQ(Run("--pref RenderQuality=0 --scene WindowLit --window --script " + script), 0) << output;
     const Picture before = Load(Path("before.png")), playing = Load(Path("playing.png")),
                   gone = Load(Path("gone.png"));
     ASSERT_TRUE(before.loaded() && playing.loaded() && gone.loaded()) << output;
