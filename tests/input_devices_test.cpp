@@ -15,7 +15,7 @@ public:
     void Pressed() { ++presses; }
 };
 
-DH_COMPONENT(PressCounter) {
+DH_SELF_REGISTERED_COMPONENT(PressCounter) {
     c.Field("presses", &PressCounter::presses);
     c.Op("Pressed", &PressCounter::Pressed);
 }

@@ -2,10 +2,4 @@
 
 #include "app/runner.h"
 
-int main(int argc, char** argv) {
-#ifdef DH_CONTENT_DIR
-    return dh::AppMain(argc, argv, DH_CONTENT_DIR);
-#else
-    return dh::AppMain(argc, argv, "");
-#endif
-}
+int main(int argc, char** argv) { return dh::AppMain(argc, argv); }

@@ -68,6 +68,7 @@ struct Options {
     std::optional<double> seconds;       // autoplay length; the runner's default when not given
     std::optional<std::string> contentDir;
     bool help = false;
+    bool version = false;
 };
 
 // Parses the words after the program name. Throws OptionsError for an unknown option, a missing

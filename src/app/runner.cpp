@@ -11,6 +11,9 @@
 #include <vector>
 #include <system_error>
 
+#include "app/commands/commands.h"
+#include "app/game_classes.h"
+#include "engine/engine_classes.h"
 #include "app/app_hooks.h"
 #include "app/script.h"
 #include "engine/audio_mix.h"
@@ -52,7 +55,7 @@ std::string MakeTempDir() {
 
 }  // namespace
 
-std::string ResolveContentDir(const Options& options, const std::string& builtinDir) {
+std::string ResolveContentDir(const Options& options) {
     if (options.contentDir) {
         if (!IsDir(*options.contentDir))
             throw SetupError("--content " + *options.contentDir + ": no such folder");
@@ -63,15 +66,17 @@ std::string ResolveContentDir(const Options& options, const std::string& builtin
         return env;
     }
     if (const std::string exe = ExecutableDir(); !exe.empty()) {
-        const fs::path beside = fs::path(exe) / ".." / "content";
-        if (IsDir(beside / "scenes")) return Canonical(beside);
+        for (const char* relative : {"content", "../share/duskhouse/content", "../content"}) {
+            const fs::path candidate = fs::path(exe) / relative;
+            if (IsDir(candidate / "scenes")) return Canonical(candidate);
+        }
     }
-    if (!builtinDir.empty() && IsDir(fs::path(builtinDir) / "scenes")) return builtinDir;
     throw SetupError("no content folder found: give --content DIR or set DUSKHOUSE_CONTENT");
 }
 
-Session::Session(const Options& options, RunKind kind, const std::string& builtinContentDir)
+Session::Session(const Options& options, RunKind kind)
     : options_(options), engine_(std::make_unique<Engine>()) {
+    RegisterGameClasses();
     Engine& e = *engine_;
     // The autoplay's own lines tell how the tour goes; its engine log (tens of thousands of lines
     // over fifteen levels) goes only to --log FILE.
@@ -88,7 +93,7 @@ Session::Session(const Options& options, RunKind kind, const std::string& builti
         });
     }
 
-    contentDir_ = ResolveContentDir(options, builtinContentDir);
+    contentDir_ = ResolveContentDir(options);
     e.SetContentDir(contentDir_);
     // A sound played once stops when its clip ends, in every run, headless or not.
     RegisterClipLengths(e.audio(), (fs::path(contentDir_) / "audio").string());
@@ -111,6 +116,7 @@ Session::Session(const Options& options, RunKind kind, const std::string& builti
     } catch (const std::exception& ex) {
         throw SetupError(ex.what());
     }
+    commands::RegisterAll();
     for (const RunSetup& hook : RunSetupHooks()) {
         try {
             hook(e, options);
@@ -226,7 +232,9 @@ bool HasDisplay() {
     return false;
 }
 
-int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
+int AppMain(int argc, char** argv) {
+    RegisterEngineClasses();  // before the options, which may name a class (--field)
+    RegisterGameClasses();
     const std::vector<std::string> args(argv + 1, argv + argc);
     Options options;
     try {
@@ -237,6 +245,10 @@ int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
     }
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("duskhouse %s\n", DH_VERSION);
         return 0;
     }
 
@@ -261,7 +273,7 @@ int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
 
     try {
         const RunKind kind = script ? RunKind::Script : options.seconds ? RunKind::Autoplay : RunKind::Tour;
-        Session session(options, kind, builtinContentDir);
+        Session session(options, kind);
         session.Start();
         if (script) {
             script::Driver driver(session.engine(), options, std::move(*script));

@@ -20,14 +20,6 @@ namespace dh {
 
 namespace {
 
-std::string BuiltinContentDir() {
-#ifdef DH_CONTENT_DIR
-    return DH_CONTENT_DIR;
-#else
-    return "";
-#endif
-}
-
 // Frames longer than this (a stall, a breakpoint, a dragged window) count as this long, so the
 // game never jumps ahead by seconds at once.
 constexpr double kLongestFrame = 0.1;
@@ -55,7 +47,7 @@ bool WriteScreenshot(GameWindow& window, const std::string& path) {
 // The player's game: real frame times, vsync, until the window closes or the game quits. With
 // --screenshot, the first frame (at the fixed frame time) is written and the run ends.
 int PlayInWindow(const Options& options) {
-    Session session(options, RunKind::Window, BuiltinContentDir());
+    Session session(options, RunKind::Window);
     GameWindow window;
     const bool shot = options.screenshot.has_value();
     if (!OpenFor(window, session, !shot)) return 1;
@@ -93,7 +85,7 @@ int ScriptInWindow(const Options& options) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-    Session session(options, RunKind::Script, BuiltinContentDir());
+    Session session(options, RunKind::Script);
     GameWindow window;
     if (!OpenFor(window, session, false)) return 1;
     Engine& engine = session.engine();
@@ -116,7 +108,7 @@ int ScriptInWindow(const Options& options) {
 int Bench(const Options& given) {
     Options options = given;
     if (!options.scene) options.scene = kBenchHouse;
-    Session session(options, RunKind::Script, BuiltinContentDir());
+    Session session(options, RunKind::Script);
     GameWindow window;
     if (!OpenFor(window, session, false)) return 1;
     Engine& engine = session.engine();
