@@ -19,7 +19,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 REPO = HERE.parent
 sys.path.insert(0, str(HERE))
 
-from gameplay.common import Level  # noqa: E402
+from gameplay.common import Level, assign_materials  # noqa: E402
 from gameplay.shared import canvas, shared_objects  # noqa: E402
 
 LEVELS = 15
@@ -37,6 +37,7 @@ def build():
     objects.append({"name": "Levels", "children": [
         {"name": f"Level{lv.n}", "active": False, "children": lv.children} for lv in levels]})
     objects.append(canvas())
+    assign_materials(objects)
     return {"objects": objects}
 
 

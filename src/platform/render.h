@@ -56,6 +56,15 @@ public:
     float height = 1.8f;
     // Clothing or skin colour that tells one figure of a kind from another.
     Vec4 color{0.6f, 0.55f, 0.5f, 1.0f};
+
+    // The drawing's memory of the clip it posed last, so that a change of clip blends over a
+    // moment instead of snapping. Only the pose maker touches it; the game never reads it.
+    struct PoseMemory {
+        std::string clip, fromClip;
+        float time = 0.0f, fromTime = 0.0f;
+        bool posed = false;
+    };
+    mutable PoseMemory poseMemory;
 };
 
 enum class LightType { Directional, Point, Spot };

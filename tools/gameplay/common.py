@@ -77,8 +77,27 @@ def use(template, name=None, pos=None, *, rotation=None, tag=None, active=True, 
                    rotation=rotation, fields=fields, components=components, children=children)
 
 
-def shape(size, color, kind="Box", offset=None, emissive=None):
-    f = {"kind": kind, "size": vec(size), "color": list(color)}
+# The native size of each prop model (metres, as meshgen builds it): a Model shape is drawn fitted to
+# its `size`, so giving it this size keeps the model's own proportions.
+PROP_SIZE = {
+    "key": (0.194, 0.016, 0.068), "map": (0.4, 0.0157, 0.28), "ice_cream": (0.085, 0.235, 0.085),
+    "drill": (0.08, 0.24, 0.335), "cutter": (0.2153, 0.028, 0.5724), "rod": (0.034, 0.1104, 1.205),
+    "smoke_grenade": (0.064, 0.1398, 0.077), "paint_spray": (0.065, 0.207, 0.066),
+    "fridge_door": (0.7, 0.85, 0.08), "cage_door": (1.0, 1.8, 0.085), "cage": (1.2, 2.0, 1.2),
+    "van": (2.36, 1.95, 5.47), "wheel": (0.8, 0.3, 0.8), "window": (1.0, 1.0, 0.05),
+    "light_switch": (0.12, 0.18, 0.035), "horn": (0.368, 0.368, 0.049), "radio": (0.3728, 0.5206, 0.111),
+    "door": (0.9, 2.1, 0.1685), "finish_gate": (2.0, 2.4, 0.6), "footprint": (0.102, 0.004, 0.254),
+}
+WHITE = (1, 1, 1, 1)
+
+
+def shape(size, color, kind="Box", offset=None, emissive=None, material=None, model=None):
+    """A drawn shape; `model` makes it the named prop model (kind "Model") fitted to `size`."""
+    f = {"kind": "Model" if model else kind, "size": vec(size), "color": list(color)}
+    if model:
+        f["model"] = model
+    if material:
+        f["material"] = material
     if offset is not None:
         f["offset"] = vec(offset)
     if emissive is not None:
@@ -86,8 +105,13 @@ def shape(size, color, kind="Box", offset=None, emissive=None):
     return comp("Shape", **f)
 
 
+def prop(model, offset=None, emissive=None, size=None):
+    """A prop model at its own size (or fitted to `size`), in the colours it is built with."""
+    return shape(size or PROP_SIZE[model], WHITE, offset=offset, emissive=emissive, model=model)
+
+
 def box(name, center, size, color=WALL, *, walkable=False, solid=True, tag=None, active=True, rotation=None,
-        children=()):
+        children=(), material=None):
     """A solid box (a collider and its shape), centred at `center`."""
     comps = []
     if solid:
@@ -95,17 +119,17 @@ def box(name, center, size, color=WALL, *, walkable=False, solid=True, tag=None,
         if walkable:
             f["walkable"] = True
         comps.append(comp("BoxCollider", **f))
-    comps.append(shape(size, color))
+    comps.append(shape(size, color, material=material))
     return obj(name, center, rotation=rotation, tag=tag, active=active, components=comps, children=children)
 
 
-def floor(name, x0, z0, x1, z1, color=FLOOR, top=0.0, thickness=0.4):
+def floor(name, x0, z0, x1, z1, color=FLOOR, top=0.0, thickness=0.4, material=None):
     """A walkable slab whose top is at `top`."""
     return box(name, [(x0 + x1) / 2, top - thickness / 2, (z0 + z1) / 2], [abs(x1 - x0), thickness, abs(z1 - z0)],
-               color, walkable=True)
+               color, walkable=True, material=material)
 
 
-def wall(name, a, b, *, gaps=(), height=WALL_HEIGHT, thickness=WALL_THICKNESS, color=WALL, base=0.0):
+def wall(name, a, b, *, gaps=(), height=WALL_HEIGHT, thickness=WALL_THICKNESS, color=WALL, base=0.0, material=None):
     """An axis-aligned wall from (x, z) point `a` to `b`, with door gaps given as (distance from `a` to the
     gap's centre, gap width). Returns the list of wall segments (named name, name_1, ...)."""
     (ax, az), (bx, bz) = a, b
@@ -132,7 +156,7 @@ def wall(name, a, b, *, gaps=(), height=WALL_HEIGHT, thickness=WALL_THICKNESS, c
         else:
             center = [ax, base + height / 2, az + sign * mid]
             size = [thickness, height, seg]
-        out.append(box(name if i == 0 else f"{name}_{i}", center, size, color))
+        out.append(box(name if i == 0 else f"{name}_{i}", center, size, color, material=material))
     return out
 
 
@@ -158,16 +182,42 @@ def trigger(name, center, size, components=(), *, active=True, children=(), tag=
 
 
 def finish(name, center, size=(2, 2, 2), active=True):
-    """The level's finish: a trigger volume with `levelComp`, drawn as a glowing mat on the floor."""
+    """The level's finish: a trigger volume with `levelComp`, drawn as a lit doorway standing in it, with
+    a warm lamp and a haze of light motes over its threshold."""
+    floor_y = -size[1] / 2
+    gate = PROP_SIZE["finish_gate"]
     return trigger(name, center, size, [comp("levelComp"),
-                                        shape([size[0], 0.05, size[2]], FINISH, offset=[0, -size[1] / 2 + 0.03, 0],
-                                              emissive=0.8)], active=active)
+                                        prop("finish_gate", offset=[0, floor_y + gate[1] / 2, 0], emissive=0.8)],
+                   active=active, children=[
+        point_light("DoorwayLight", [0, floor_y + 2.1, -0.6], color=(1, 0.82, 0.55, 1), intensity=1.3, range_=6,
+                    active=True),
+        particles("DoorwayGlow", [0, floor_y + 1.0, 0], color=(1.0, 0.85, 0.55, 0.35), rate=10, lifetime=2.5,
+                  size=0.12, spread=0.7, additive=True),
+    ])
+
+
+# The prop model of each pick-up, by its tag.
+PICKUP_MODEL = {"key": "key", "key1": "key", "IceCream": "ice_cream", "IceCream1": "ice_cream", "Map": "map",
+                "Drill": "drill", "Cutter": "cutter", "Rod": "rod", "rod1": "rod", "SmokeGrenade": "smoke_grenade",
+                "paint": "paint_spray"}
 
 
 def pickup(name, tag, pos, color=(0.9, 0.7, 0.2, 1), size=(0.3, 0.2, 0.3)):
-    """An item the scanner picks up: reach is measured to its origin."""
-    return use("Pickup", name, pos, tag=tag, fields={"BoxCollider.size": vec(size), "Shape.size": vec(size),
-                                                      "Shape.color": list(color)})
+    """An item the scanner picks up: reach is measured to its origin. Its collider keeps `size`; it is drawn
+    as its prop model (see PICKUP_MODEL), tinted by `color`."""
+    model = PICKUP_MODEL[tag]
+    return use("Pickup", name, pos, tag=tag, fields={"BoxCollider.size": vec(size), **pickup_look(model, color)})
+
+
+def pickup_look(model, color=WHITE):
+    """The Pickup template's shape fields that draw `model`."""
+    return {"Shape.kind": "Model", "Shape.model": model, "Shape.size": vec(PROP_SIZE[model]),
+            "Shape.color": list(tint(color))}
+
+
+def tint(color):
+    """A light tint from an item's colour, so the model's own colours still read under it."""
+    return [round(0.6 + 0.4 * c, 3) for c in color[:3]] + [1]
 
 
 def barrier(name, center, size, active=True):
@@ -181,10 +231,13 @@ def point_light(name, pos, *, color=(1, 0.85, 0.6, 1), intensity=1.6, range_=9, 
 
 
 def particles(name, pos, *, color=(0.8, 0.8, 0.85, 0.6), rate=30, lifetime=2.0, size=0.25, spread=0.6,
-              active=True, play=True, loop=True):
+              active=True, play=True, loop=True, additive=False, children=()):
+    f = {}
+    if additive:
+        f["additive"] = True
     return obj(name, pos, active=active, components=[comp("ParticleEffect", playOnAwake=play, loop=loop, rate=rate,
                                                           lifetime=lifetime, size=size, spread=spread,
-                                                          color=list(color))])
+                                                          color=list(color), **f)], children=children)
 
 
 def sound(name, clip, *, pos=None, loop=True, active=False, play=True):
@@ -268,8 +321,8 @@ class Level:
         name = f"FootSteps{self.n}"
         kids = []
         for i, points in enumerate(stages):
-            steps = [obj(f"Step{j}", [p[0], 0.02, p[1]],
-                         components=[shape([0.35, 0.01, 0.5], HINT, kind="Plane", emissive=0.6)])
+            steps = [footprints(f"Step{j}", p, points[j + 1] if j + 1 < len(points) else None,
+                                points[j - 1] if j > 0 else None)
                      for j, p in enumerate(points)]
             kids.append(obj(f"Stage{i}", active=(i == 0 and self.n >= 2), children=steps))
         self.add(obj(name, children=kids))
@@ -303,13 +356,11 @@ class Level:
              "tracks": [{"target": "./Body", "property": "Rotation", "from": [0, -20, 0], "to": [0, 20, 0]}]},
             {"name": "Idle", "loop": True, "length": 2.0},
         ]
+        # He is drawn as a tall figure standing on the floor (his origin is 1 m up), posed from his
+        # animator; Body and Arm stay for the clips that turn them.
         body = obj("Body", children=[
-            obj("Torso", [0, 0.1, 0], components=[shape([0.8, 1.3, 0.5], (0.45, 0.1, 0.1, 1), kind="Capsule")]),
-            obj("Head", [0, 0.95, 0], components=[shape([0.55, 0.55, 0.55], (0.92, 0.9, 0.86, 1), kind="Sphere")]),
-            obj("Nose", [0, 0.95, 0.3], components=[shape([0.14, 0.14, 0.14], (0.9, 0.1, 0.1, 1), kind="Sphere",
-                                                           emissive=0.3)]),
-            obj("Arm", [0.45, 0.4, 0], children=[
-                obj("Hand", [0, -0.3, 0.3], components=[shape([0.18, 0.6, 0.18], (0.45, 0.1, 0.1, 1))])]),
+            obj("Figure", [0, -1.0, 0], components=[figure_of("Villain", VILLAIN_SUIT)]),
+            obj("Arm", [0.45, 0.4, 0], children=[obj("Hand", [0, -0.3, 0.3])]),
         ])
         self.add(obj("Villain", [x, y + 1.0, z], rotation=[0, yaw, 0] if yaw else None, tag="Enemy", components=[
             comp("CapsuleCollider", radius=0.4, height=2.0, isKinematic=True),
@@ -323,7 +374,7 @@ class Level:
             camera("AttackCamera", [0, 0.7, 1.2], [10, 180, 0], depth=30),
             sound("ScarySound", "scare", loop=False),
             obj("CagePlayer", active=False, children=[
-                box("Bars", [0, 0, 1.6], [1.2, 2.0, 1.2], (0.3, 0.3, 0.32, 0.5), solid=False)]),
+                obj("Bars", [0, 0, 1.6], components=[prop("cage")])]),
             obj("Fridge"),
         ]))
         self.add(marker("ReviveSpawn", revive[0]), marker("ReviveSpawn2", revive[1]))
@@ -364,16 +415,55 @@ def hint_trail(*points, step=1.4):
 
 def lamp_bulb(color=(1.0, 0.9, 0.6, 1), size=0.2):
     """A glowing bulb to put under a light that a goal switches on, so the lamp is seen to come on."""
-    return obj("Bulb", components=[shape([size, size, size], color, kind="Sphere", emissive=1.0)])
+    return obj("Bulb", components=[shape([size, size, size], color, kind="Sphere", emissive=1.0, material="glass")])
 
 
-def person(name, pos, color, *, head=(0.9, 0.88, 0.84, 1), yaw=0.0, active=True, components=(), children=()):
-    """A standing person (a captive, a watcher, an actor of a cut scene): body and head, no collider, so
-    it never blocks a ray or a path."""
+VILLAIN_SUIT = (0.45, 0.1, 0.1, 1)
+# Full heights in metres: he is big, the girl small.
+FIGURE_HEIGHT = {"Villain": 2.35, "Captive": 1.3, "Dancer": 1.8, "Watcher": 1.75}
+
+
+def figure_of(kind, color, height=None):
+    """The articulated figure of a person of `kind` (Villain, Captive, Dancer, Watcher)."""
+    return comp("Figure", kind=kind, height=height or FIGURE_HEIGHT[kind], color=list(color))
+
+
+def person_kind(name):
+    """Who a person of a level is, by its name: the clown actors are him, the girls and dolls captives."""
+    if "Clown" in name:
+        return "Villain"
+    if "Girl" in name or "Doll" in name:
+        return "Captive"
+    return "Watcher"
+
+
+def person(name, pos, color, *, head=None, yaw=0.0, active=True, components=(), children=(), kind=None):
+    """A standing person (a captive, a watcher, an actor of a cut scene): an articulated figure posed by
+    the person's animator, if it has one, and no collider, so it never blocks a ray or a path. Its Head
+    child is what clips turn to turn the head. (`head`, the old head colour, is the skin's business now.)"""
+    del head
     return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
-               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
-                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], head, kind="Sphere")]),
+               children=[obj("Body", components=[figure_of(kind or person_kind(name), color)]),
+                         obj("Head", [0, 1.5, 0]),
                          *children])
+
+
+def footprints(name, at, towards=None, came_from=None):
+    """One step of the footstep hint at floor point `at`: a pair of faintly glowing shoe prints, turned
+    along the way (towards the next point, or on from the previous one)."""
+    import math
+    x, z = at
+    if towards is not None:
+        dx, dz = towards[0] - x, towards[1] - z
+    elif came_from is not None:
+        dx, dz = x - came_from[0], z - came_from[1]
+    else:
+        dx, dz = 0.0, 1.0
+    yaw = round(math.degrees(math.atan2(dx, dz)), 2)
+    size = PROP_SIZE["footprint"]
+    return obj(name, [x, 0.02, z], rotation=[0, yaw, 0] if yaw else None, components=[
+        shape(size, HINT, offset=[0.09, 0, 0.12], emissive=0.35, model="footprint"),
+        shape(size, HINT, offset=[-0.09, 0, -0.12], emissive=0.35, model="footprint")])
 
 
 def level_music(lv, clip="heartbeat"):
@@ -403,3 +493,97 @@ def beacon(lv, at, zone):
         point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
         trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [zone]),
     ]))
+
+
+# -- materials -------------------------------------------------------------------------------------------
+# What each shape of the scene is made of, for the shapes whose building block did not say: the first
+# rule whose name pattern matches the object's name (its "_N" segment number dropped) and whose colour,
+# if the rule names one, is the shape's colour. A shape no rule matches stops the generator, so a new
+# object is given its material when it is added.
+_INSIDE = r"(House|Hall|Bedroom|Kitchen|Living|Study|Pantry|Utility|Rooms|Store|Wing|Locked|Cross|West|Lintel|Sill)"
+MATERIAL_RULES = [
+    (r"Step\d+", None, "soil"),
+    # Things in the rooms and the yard, before the walls they may share a name with.
+    (r".*", BARRIER, "wood_planks"),
+    (r".*(Bed|Sofa|Armchair|Coats|Dress|Hair|Torso|Hand|HayBales|Shoes)", None, "fabric"),
+    (r".*(Table|Desk|Bench|Cabinet|Cupboard|Dresser|Sideboard|Wardrobe|Bookcase|Bookshelf|Shelf|Shelves|Crates|"
+     r"Woodpile|Workbench|Compost|Swing|CoatStand|TvStand|Piano|BurningDebris|Tree.*|Leg\d)", WOOD, "wood_planks"),
+    (r".*(Piano|BurningDebris|Tree.*)", None, "wood_planks"),
+    (r"Counter", (0.32, 0.3, 0.28, 1), "tiles"),
+    (r"Bathtub|Washer", None, "tiles"),
+    (r"Head|Nose", None, "skin"),
+    (r"(Window|Windscreen|Greenhouse|Water|Column|Bulb|Lantern\d*|Light[EW]|WindowGlow)", None, "glass"),
+    (r"(Tyres|Wheel\d*)", None, "rubber"),
+    (r"(Car|OldCar|Tractor|OldVan|WreckedCar|Body|Skip|Toolbox|Can|Stripe\d*)", None, "painted_metal"),
+    (r"Bins", (0.15, 0.3, 0.15, 1), "plastic"),
+    (r"(Radio|Dashboard|Dial|Horn|HornRod|WaterButton)", None, "plastic"),
+    (r"(Bars.*|Back|Left|Right|Door|DoorOpen|Roof)", (0.3, 0.3, 0.32, 0.6), "rusty_metal"),
+    (r"Bars.*", None, "rusty_metal"),
+    (r"Roof", (0.28, 0.28, 0.3, 0.9), "rusty_metal"),
+    (r"Left|Right", None, "painted_metal"),
+    (r"(Front|Locked)?(Front)?Door(Open|Shut)?", None, "painted_door"),
+    (r"Finish|GateSign", None, "painted_metal"),
+    (r".*Shelf|Stove|Barrels?|.*Rack|Tank|Trough|LampPost|Spout|PumpBox|Post|Hub", None, "metal"),
+    # The ground.
+    (r".*(Ground|Garden|Grass|Passage|Lawn|StripFloor|YardFloor|Floor)", GRASS, "grass"),
+    (r"(Driveway|Street|Lane|DriveFloor|StreetFloor)", None, "asphalt"),
+    (r".*(Slab|PorchSteps)", None, "concrete"),
+    (r"Path", None, "gravel"),
+    (r".*(Floor|Boards)", None, "wood_floor"),
+    (r"Hedge|Reeds", None, "grass"),
+    # Walls, fences and roofs.
+    (r".*", WOOD, "wood_planks"),
+    (r".*", METAL, "metal"),
+    (r"Wall[NSEW]", (0.78, 0.78, 0.74, 1), "tiles"),
+    (r"Wall[NSEW]", (0.55, 0.6, 0.55, 1), "wallpaper"),
+    (r"Roof", (0.78, 0.78, 0.74, 1), "painted_metal"),
+    (r"Roof", (0.55, 0.6, 0.55, 1), "plaster"),
+    (r"(Pen|Van)(N|S|E|W|North|South|East|West|Roof)", None, "painted_metal"),
+    (r"(Garage|Workshop|Shed|ToolShed|ShutterBox|Fireplace).*", None, "brick"),
+    (_INSIDE + r"(N|S|E|W|North|South|East|West|Wall|Split|Mid|Rooms|Strip)?", WALL, "wallpaper"),
+    (r".*", WALL, "brick"),
+    (r".*", WALL_DARK, "brick"),
+    (r"Gate", None, "painted_metal"),
+]
+
+
+def _same_color(a, b):
+    return len(a) >= 3 and all(abs(float(x) - float(y)) < 1e-6 for x, y in zip(a, b))
+
+
+def material_for(name, color):
+    import re
+    base = re.sub(r"_\d+$", "", name)
+    for pattern, rule_color, material in MATERIAL_RULES:
+        if re.fullmatch(pattern, base) and (rule_color is None or _same_color(color, rule_color)):
+            return material
+    return None
+
+
+def assign_materials(objects):
+    """Gives every shape under `objects` that has no material (but a prop model) the one MATERIAL_RULES
+    says; raises with the list of shapes no rule covers."""
+    missing = []
+
+    def walk(o, path):
+        name = o.get("name") or o.get("template", "")
+        here = f"{path}/{name}"
+        for c in o.get("components", ()):
+            if c["type"] != "Shape":
+                continue
+            f = c.setdefault("fields", {})
+            if f.get("material") or f.get("kind") == "Model":  # a model's parts name their own
+                continue
+            m = material_for(name, f.get("color", ()))
+            if m is None:
+                missing.append(f"{here} {f.get('color')}")
+            else:
+                f["material"] = m
+        for ch in o.get("children", ()):
+            walk(ch, here)
+
+    for o in objects:
+        walk(o, "")
+    if missing:
+        raise ValueError("shapes without a material (add a rule to MATERIAL_RULES or pass material=):\n  " +
+                         "\n  ".join(missing))

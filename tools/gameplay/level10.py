@@ -37,8 +37,8 @@ inside it is not taken in again.
 
 from functools import partial
 
-from .common import (GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, beacon, box, camera, comp, finish,
-                     floor, level_music, obj, particles, person, pickup, point_light, room, shape, sound,
+from .common import (PROP_SIZE, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, beacon, box, camera, comp, finish,
+                     floor, level_music, obj, particles, person, pickup, point_light, prop, room, shape, sound,
                      trigger, wall)
 
 # The people of this level, with their skin tone.
@@ -61,12 +61,13 @@ HEDGE = (0.1, 0.25, 0.1, 1)
 def van(name, *, solid):
     """The villain's van: body, cab, four wheels. Along z, the cab to the north."""
     x, z = VAN
-    wheels = [obj(f"Wheel{i}", [dx, 0.4, dz], rotation=[0, 0, 90],
-                  components=[shape([0.8, 0.3, 0.8], (0.08, 0.08, 0.08, 1), kind="Cylinder")])
+    wheels = [obj(f"Wheel{i}", [dx, 0.4, dz], rotation=[0, 0, 90], components=[prop("wheel")])
               for i, (dx, dz) in enumerate([(-1.3, -1.7), (1.3, -1.7), (-1.3, 1.9), (1.3, 1.9)])]
+    # The collider keeps the box; the drawn van stands on its wheels, its bumpers 0.2 m up.
     body = box("Body", [0, 1.35, 0], [2.4, 2.3, 5.4], VAN_BODY, solid=solid)
-    cab = obj("Windscreen", [0, 1.9, 2.72], components=[shape([2.0, 0.8, 0.05], (0.2, 0.3, 0.35, 0.8))])
-    return obj(name, [x, 0, z], children=[body, cab, *wheels])
+    van_size = PROP_SIZE["van"]
+    body["components"][-1] = prop("van", offset=[0, 0.2 + van_size[1] / 2 - 1.35, 0])
+    return obj(name, [x, 0, z], children=[body, *wheels])
 
 
 def build(lv):

@@ -61,7 +61,9 @@ def van_door(name, hinge, yaw, swing):
     clip = {"name": "Open", "param": "DoorOpen", "length": 1.0,
             "tracks": [{"target": ".", "property": "Rotation", "from": [0, 0, 0], "to": [0, swing, 0]}]}
     return obj(f"{name}Hinge", [hinge[0], 0, hinge[1]], rotation=[0, yaw, 0] if yaw else None, children=[
-        use("HingedDoor", name, tag="VanDoor", fields={"Shape.color": VAN_DOORS, "Animator.clips": [clip]})])
+        use("HingedDoor", name, tag="VanDoor", fields={
+            "Shape.color": VAN_DOORS, "Shape.kind": "Box", "Shape.size": [0.9, 2.1, 0.06],
+            "Shape.material": "painted_metal", "Animator.clips": [clip]})])
 
 
 def van():

@@ -95,7 +95,8 @@ def build(lv):
 
     # The garage's shutter, lifted by the hand row.
     lv.add(obj("ShutterFrame", [sx, 0, sz], children=[
-        use("LiftingDoor", "Shutter", tag="Shutter", fields={"Shape.color": [0.5, 0.52, 0.55, 1]})]))
+        use("LiftingDoor", "Shutter", tag="Shutter", fields={"Shape.model": "shutter",
+                                                                 "Shape.size": [2.6, 2.4, 0.08]})]))
 
     # Garden clutter and the back garden's shed.
     lv.add(box("Hedge", [-4, 0.6, 7], [5.0, 1.2, 1.0], (0.1, 0.25, 0.1, 1)),
