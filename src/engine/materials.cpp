@@ -42,17 +42,20 @@ int Wrap(int i, int period) { return ((i % period) + period) % period; }
 
 float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
-// Value noise on a lattice of `period` cells across the tile, 0..1; (u, v) in tile units 0..1.
-float ValueNoise(float u, float v, int period, std::uint32_t seed) {
-    const float x = u * static_cast<float>(period), y = v * static_cast<float>(period);
+// Value noise on a lattice of `across` by `down` cells over the tile, 0..1; (u, v) in tile units
+// 0..1. Stretched noise (brushed metal, grass blades) takes fewer cells one way than the other.
+float ValueNoise(float u, float v, int across, int down, std::uint32_t seed) {
+    const float x = u * static_cast<float>(across), y = v * static_cast<float>(down);
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const float fx = Smooth(x - static_cast<float>(x0)), fy = Smooth(y - static_cast<float>(y0));
-    const int xa = Wrap(x0, period), xb = Wrap(x0 + 1, period);
-    const int ya = Wrap(y0, period), yb = Wrap(y0 + 1, period);
+    const int xa = Wrap(x0, across), xb = Wrap(x0 + 1, across);
+    const int ya = Wrap(y0, down), yb = Wrap(y0 + 1, down);
     const float a = Unit(xa, ya, seed), b = Unit(xb, ya, seed);
     const float c = Unit(xa, yb, seed), d = Unit(xb, yb, seed);
     return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
 }
+
+float ValueNoise(float u, float v, int period, std::uint32_t seed) { return ValueNoise(u, v, period, period, seed); }
 
 // Octaves of value noise, each twice as fine and half as strong; 0..1.
 float Fbm(float u, float v, int period, int octaves, std::uint32_t seed) {
@@ -189,7 +192,7 @@ Texel Concrete(float u, float v, std::uint32_t seed) {
 
 Texel Grass(float u, float v, std::uint32_t seed) {
     const float patch = Fbm(u, v, 4, 4, seed);
-    const float blades = ValueNoise(u * 0.5f, v * 2.0f, 64, seed ^ 4U);
+    const float blades = ValueNoise(u, v, 32, 128, seed ^ 4U);
     const float dry = patch > 0.6f ? 1.0f : 0.0f;
     const float value = 0.7f + 0.5f * blades;
     return {value * Mix(0.9f, 1.4f, dry), value * Mix(1.1f, 1.1f, dry), value * Mix(0.8f, 0.7f, dry),
@@ -213,7 +216,7 @@ Texel Soil(float u, float v, std::uint32_t seed) {
 }
 
 Texel Metal(float u, float v, std::uint32_t seed) {
-    const float brushed = ValueNoise(u * 0.05f, v, 128, seed);
+    const float brushed = ValueNoise(u, v, 4, 128, seed);
     const float smudge = Fbm(u, v, 4, 3, seed ^ 8U);
     return Grey(0.95f + 0.08f * brushed, 0.5f + 0.05f * brushed, 0.25f + 0.3f * smudge);
 }
@@ -243,7 +246,7 @@ Texel Fabric(float u, float v, std::uint32_t seed) {
 }
 
 Texel PaintedDoor(float u, float v, std::uint32_t seed) {
-    const float streak = ValueNoise(u * 0.1f, v, 64, seed);
+    const float streak = ValueNoise(u, v, 4, 64, seed);
     const float chip = Fbm(u, v, 8, 3, seed ^ 14U);
     if (chip > 0.74f) return {0.75f, 0.65f, 0.5f, 0.3f, 0.8f};  // bare wood where the paint is off
     return Grey(0.95f + 0.08f * streak, 0.6f + 0.05f * streak, 0.45f);
@@ -262,7 +265,7 @@ Texel Plastic(float u, float v, std::uint32_t seed) {
 }
 
 Texel Paper(float u, float v, std::uint32_t seed) {
-    const float fibres = ValueNoise(u * 3.0f, v * 0.3f, 64, seed), blot = Fbm(u, v, 4, 3, seed ^ 16U);
+    const float fibres = ValueNoise(u, v, 128, 16, seed), blot = Fbm(u, v, 4, 3, seed ^ 16U);
     const float value = 0.95f + 0.06f * fibres + 0.06f * blot;
     return {value, value * 0.98f, value * 0.92f, 0.5f + 0.1f * fibres, 0.9f};
 }
