@@ -65,8 +65,11 @@ struct BatchVertex {
     float color[4];    // linear
     float glow;
     float layer;                 // texture layer: 0 plain, 1 + the material's index
+    // Metres to the four edges of a wall's, floor's or ceiling's face, where it meets the next
+    // one and the corner darkens (far off for everything else).
+    float edges[4];
     std::uint8_t lights[4];      // light index + 1, 0 for none; the strongest first
 };
-static_assert(sizeof(BatchVertex) == 72);
+static_assert(sizeof(BatchVertex) == 88);
 
 }  // namespace dh::render

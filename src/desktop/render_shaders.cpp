@@ -36,6 +36,7 @@ layout(location = 4) in vec4 a_color;   // linear
 layout(location = 5) in float a_glow;
 layout(location = 6) in float a_layer;
 layout(location = 7) in uvec4 a_lights;  // light index + 1, 0 for none
+layout(location = 8) in vec4 a_edges;    // metres to the face's edges where corners darken
 uniform mat4 u_viewProj;
 uniform vec3 u_camPos;
 uniform vec3 u_ambient;  // linear
@@ -58,6 +59,7 @@ out vec3 v_tangent;
 out vec3 v_world;
 out vec3 v_normal;
 out vec3 v_uvLayer;
+out vec4 v_edges;
 // The surface's colour with everything but the per-pixel lights: the fog's share (added), the
 // tint the texture is multiplied by (the colour times the fog's let-through), the light reckoned
 // at the corners (ambient, sun, the lesser lights, glow) and how much the per-pixel lights count
@@ -76,6 +78,7 @@ const char* const kShapeVertexMain = R"(void main() {
     v_world = a_world;
     v_normal = a_normal;
     v_uvLayer = vec3(a_uv, a_layer);
+    v_edges = a_edges;
     ivec4 lights = ivec4(a_lights) - 1;
     vec3 n = normalize(v_normal);
     float invN = 1.0;
@@ -100,7 +103,8 @@ const char* const kShapeVertexMain = R"(void main() {
     v_torchCoord = u_torchShadow * vec4(a_world, 1.0);
     // A light without a shadow map reads as lit: a point at the middle, in front of everything.
     v_lampCoord = vec4(0.5, 0.5, -1.0, 1.0);
-    v_lampHalf = 0.0;
+    v_lampHalf = -1.0;
+    if (strongest >= 0 && strongest == u_shadowedLamps.x) v_lampHalf = 0.0;
     if (strongest >= 0 && strongest == u_shadowedLamps.x) v_lampCoord = u_lampShadow[0] * vec4(a_world, 1.0);
     if (strongest >= 0 && strongest == u_shadowedLamps.y) {
         v_lampCoord = u_lampShadow[1] * vec4(a_world, 1.0);
@@ -122,6 +126,7 @@ const char* const kShapeFragmentHead = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec3 v_uvLayer;
+in vec4 v_edges;
 in vec3 v_fog;
 in vec3 v_tint;
 in vec3 v_flat;
@@ -158,12 +163,11 @@ void main() {
     vec4 albedo = texture(u_albedo, v_uvLayer);
     vec3 n = gl_FrontFacing ? v_normal : -v_normal;
 #if HIGH
+    // The normal and tangent come in of unit length and square to each other (near enough once
+    // interpolated: `shine` divides by the length anyway).
     vec4 bump = texture(u_normalMap, v_uvLayer);
-    vec3 N = normalize(n);
-    vec3 T = v_tangent - N * dot(N, v_tangent);
-    T *= inversesqrt(max(dot(T, T), 1e-12));
     vec3 t = bump.xyz * 2.0 - 1.0;
-    n = T * t.x + cross(N, T) * t.y + N * t.z;
+    n = v_tangent * t.x + cross(n, v_tangent) * t.y + n * t.z;
     float cavity = bump.a;
 #else
     float cavity = 1.0;
@@ -171,19 +175,26 @@ void main() {
     float invN = inversesqrt(max(dot(n, n), 1e-12));
     vec3 torch = shine(u_torch[0], u_torch[1], u_torch[2], n, invN, v_world);
     vec3 lamp = shine(v_lightPos, v_lightColor, v_lightDir, n, invN, v_world);
-    vec3 base = albedo.rgb * 2.0 * cavity;
+    // Corners: less light reaches where two walls, or a wall and the floor, meet.
+    vec2 e2 = min(v_edges.xy, v_edges.zw);
+    float corner = smoothstep(0.0, 0.7, min(e2.x, e2.y));
+    vec3 base = albedo.rgb * (2.0 * cavity * (0.4 + 0.6 * corner));
 #if HIGH
     // Shadows: the torch's map, and the lamp's when the object's strongest lamp has one (outside
     // its view, and behind it, is lit).
     torch *= textureProj(u_torchShadowMap, v_torchCoord);
-    vec3 lc = v_lampCoord.xyz / max(v_lampCoord.w, 1e-6);
-    float inside = step(0.0, v_lampCoord.w) * step(abs(lc.x - 0.5), 0.5) * step(abs(lc.y - 0.5), 0.5);
-    lamp *= mix(1.0, texture(u_lampShadowMap, vec3(lc.x * 0.5 + v_lampHalf, lc.yz)), inside);
-    // A glint of the torch on smooth surfaces: wet tiles, metal, glass, eyes.
-    vec3 V = normalize(u_camPos - v_world);
-    vec3 H = normalize(normalize(u_torch[0].xyz - v_world) + V);
+    // Only a triangle whose strongest lamp has a map reads it (the same for the whole triangle).
+    if (v_lampHalf >= 0.0) {
+        vec3 lc = v_lampCoord.xyz / max(v_lampCoord.w, 1e-6);
+        float inside = step(0.0, v_lampCoord.w) * step(abs(lc.x - 0.5), 0.5) * step(abs(lc.y - 0.5), 0.5);
+        lamp *= mix(1.0, texture(u_lampShadowMap, vec3(lc.x * 0.5 + v_lampHalf, lc.yz)), inside);
+    }
+    // A glint of the torch on smooth surfaces: wet tiles, metal, glass, eyes. The torch is carried
+    // at the eye, so the half-way vector is the way to the eye; the power (8 to 32) by multiplying.
+    float facing = max(dot(n, normalize(u_camPos - v_world)) * invN, 0.0);
+    float f2 = facing * facing, f4 = f2 * f2, f8 = f4 * f4;
     float gloss = 1.0 - albedo.a;
-    float glint = pow(max(dot(n * invN, H), 0.0), 8.0 + 56.0 * gloss) * gloss * gloss * 1.5;
+    float glint = f8 * mix(1.0, f8 * f8 * f8, gloss) * gloss * gloss * 1.5;
     vec3 col = v_fog + v_tint * (base * (v_flat + v_gainAlpha.x * (torch + lamp)) + v_gainAlpha.x * glint * torch);
 #else
     vec3 col = v_fog + v_tint * base * (v_flat + v_gainAlpha.x * (torch + lamp));
@@ -265,45 +276,18 @@ void main() {
 }
 )";
 
-// Shade in the corners from the depth alone: on a flat surface the inverse depth is linear on
-// screen, so the middle of two opposite neighbours lies on the surface; where the centre lies
-// behind it, the two neighbours rise around it (a corner, a crease, the foot of a wall). Then the
-// vignette, and a film grain that changes every frame.
+// The vignette and a film grain that changes every frame, blended over the view as it stands
+// (a colour added, and the view multiplied by alpha): no copy of the view is read back.
 const char* const kPostFragment = R"(#version 330 core
 in vec2 v_uv;
-uniform sampler2D u_color;
-uniform sampler2D u_depth;
-uniform vec2 u_texel;       // 1 / the view's size in pixels
-uniform vec2 u_clip;        // near, far
-uniform float u_reach;      // pixels of 1 m at 1 m from the eye, times the shade's reach
-uniform float u_frame;      // changes the grain
+uniform float u_frame;  // changes the grain
 out vec4 o_color;
-float eyeDepth(vec2 uv) {
-    float d = texture(u_depth, uv).r * 2.0 - 1.0;
-    return 2.0 * u_clip.x * u_clip.y / (u_clip.y + u_clip.x - d * (u_clip.y - u_clip.x));
-}
 void main() {
-    vec3 col = texture(u_color, v_uv).rgb;
-    float z = eyeDepth(v_uv);
-    float r = clamp(u_reach / z, 2.0, 40.0);
-    float shade = 0.0;
-    const vec2 dirs[4] = vec2[4](vec2(1.0, 0.0), vec2(0.0, 1.0), vec2(0.7071, 0.7071), vec2(0.7071, -0.7071));
-    for (int i = 0; i < 4; ++i) {
-        vec2 o = dirs[i] * r * u_texel;
-        float a = eyeDepth(v_uv + o), b = eyeDepth(v_uv - o);
-        // How far the centre lies behind the middle of the two, in metres, and only when both
-        // neighbours belong to the same stretch of surface (not a far wall seen past an edge).
-        float behind = z - 2.0 / (1.0 / a + 1.0 / b);
-        float near = step(abs(a - z), 0.5 * z) * step(abs(b - z), 0.5 * z);
-        shade += clamp(behind * 6.0 / max(z * 0.1, 0.15), 0.0, 1.0) * near;
-    }
-    col *= 1.0 - 0.12 * shade;
     vec2 c = v_uv - 0.5;
-    col *= 1.0 - 0.9 * dot(c, c) * dot(c, c) * 4.0;
+    float vignette = 1.0 - 0.9 * dot(c, c) * dot(c, c) * 4.0;
     vec2 g = gl_FragCoord.xy + vec2(u_frame * 37.0, u_frame * 17.0);
     float grain = fract(sin(dot(g, vec2(12.9898, 78.233))) * 43758.5453) - 0.5;
-    col += grain * 0.035 * (0.3 + sqrt(col));
-    o_color = vec4(col, 1.0);
+    o_color = vec4(vec3(max(grain, 0.0) * 0.02), vignette * (1.0 + 0.12 * grain));
 }
 )";
 

@@ -14,7 +14,7 @@ extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
 extern const char* const kLineVertex;
 extern const char* const kLineFragment;
-extern const char* const kPostVertex;  // the full-view pass: corner shade, vignette, grain
+extern const char* const kPostVertex;  // the last pass over the view: vignette and grain
 extern const char* const kPostFragment;
 
 // A linked program, or 0 with the driver's reason in `error`.

@@ -55,7 +55,7 @@ constexpr int kMaxLights = 32;  // point and spot lights in one frame
 constexpr int kLightsPerObject = 4;
 constexpr std::size_t kMaxParticlesDrawn = 32768;
 constexpr int kShadowedLamps = 2;
-constexpr int kTorchShadowSize = 1024;  // texels a side
+constexpr int kTorchShadowSize = 512;   // texels a side
 constexpr int kLampShadowSize = 512;    // each lamp's half of the lamp map
 // A lamp without a direction (a bulb) throws its shadow map straight down over this angle: the
 // floor and what stands on it, where shadows show.
@@ -201,6 +201,15 @@ struct ShadowView {
     int light = -1;  // index among the frame's local lights; -1 for the torch
     int half = 0;    // lamps: which half of the lamp map
     std::size_t firstIndex = 0, indexCount = 0;
+    // What the map shows: the light's place and the casters inside its view. A lamp's map is
+    // drawn again only when this changes (a figure walks through it, the view brings in others).
+    struct Content {
+        Vec3 from{0.0f}, along{0.0f}, casterSum{0.0f};
+        float radiusSum = 0.0f;
+        std::size_t casters = 0;
+        bool operator==(const Content&) const = default;
+    } content;
+    bool redraw = true;
 };
 
 ShadowView ShadowFrom(const LightItem& l) {
@@ -214,6 +223,29 @@ ShadowView ShadowFrom(const LightItem& l) {
     v.viewProj = proj * glm::lookAt(l.position, l.position + dir, upward);
     v.planes = FrustumPlanes(v.viewProj);
     return v;
+}
+
+// `t` made square to the unit normal `n` and of unit length (any such direction if `t` is none).
+Vec3 Unit(Vec3 t, Vec3 n) {
+    const Vec3 flat = t - n * glm::dot(n, t);
+    const float len = glm::length(flat);
+    if (len > 1e-6f) return flat / len;
+    return glm::normalize(glm::cross(n, std::abs(n.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0}));
+}
+
+constexpr float kNoEdge = 100.0f;     // metres: no corner to darken
+constexpr float kWallFaceMetres = 1.2f;  // a face at least this wide both ways is a wall or floor
+
+// The metres from a unit mesh's vertex to the four edges of its face, once scaled.
+void SetEdges(BatchVertex& out, bool faces, const render::MeshVertex& v, Vec3 scale) {
+    const float su = std::abs(glm::dot(scale, glm::abs(v.alongU))), sv = std::abs(glm::dot(scale, glm::abs(v.alongV)));
+    if (!faces || su < kWallFaceMetres || sv < kWallFaceMetres) {
+        std::fill(std::begin(out.edges), std::end(out.edges), kNoEdge);
+        return;
+    }
+    const float pu = glm::dot(v.position, v.alongU), pv = glm::dot(v.position, v.alongV);
+    out.edges[0] = (0.5f + pu) * su, out.edges[1] = (0.5f - pu) * su;
+    out.edges[2] = (0.5f + pv) * sv, out.edges[3] = (0.5f - pv) * sv;
 }
 
 // From clip space to a shadow map's texture coordinates and depth.
@@ -235,7 +267,7 @@ struct SceneRenderer::Impl {
     GLuint depthProgram = 0, lineProgram = 0, particleProgram = 0, postProgram = 0;
     GLint depthViewProj = -1, lineViewProj = -1;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
-    GLint postColor = -1, postDepth = -1, postTexel = -1, postClip = -1, postReach = -1, postFrame = -1;
+    GLint postFrame = -1;
     GLuint batchVao = 0, batchVbo = 0, batchIbo = 0;
     GLuint shadowVao = 0, shadowIbo = 0;
     GLuint lineVao = 0, lineVbo = 0;
@@ -243,8 +275,6 @@ struct SceneRenderer::Impl {
     GLuint postVao = 0;
     GLuint albedoTextures = 0, normalTextures = 0;
     GLuint torchShadowMap = 0, lampShadowMap = 0, torchShadowFbo = 0, lampShadowFbo = 0;
-    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
-    int sceneWidth = 0, sceneHeight = 0;
     std::array<render::Mesh, render::kMeshCount> meshes;
     std::size_t vertexCapacity = 0, indexCapacity = 0, shadowCapacity = 0, particleCapacity = 0;
     OcclusionBuffer occlusion;
@@ -291,6 +321,8 @@ struct SceneRenderer::Impl {
     std::vector<std::pair<float, int>> lampRanks;
     std::vector<uint32_t> shadowIndices;
     std::array<int, kShadowedLamps> shadowedLamps{-1, -1};
+    std::array<ShadowView::Content, kShadowedLamps> lampMapContent{};  // as last drawn
+    std::array<bool, kShadowedLamps> lampMapDrawn{false, false};
     glm::mat4 torchShadowMatrix{0.0f};
     std::array<glm::mat4, kShadowedLamps> lampShadowMatrices{};
     std::vector<std::pair<float, ParticleInstance>> blended;
@@ -306,11 +338,10 @@ struct SceneRenderer::Impl {
         glDeleteBuffers(5, buffers);
         const GLuint vaos[] = {batchVao, shadowVao, lineVao, particleVao, postVao};
         glDeleteVertexArrays(5, vaos);
-        const GLuint textures[] = {albedoTextures, normalTextures, torchShadowMap,
-                                   lampShadowMap,  sceneColor,     sceneDepth};
-        glDeleteTextures(6, textures);
-        const GLuint fbos[] = {torchShadowFbo, lampShadowFbo, sceneFbo};
-        glDeleteFramebuffers(3, fbos);
+        const GLuint textures[] = {albedoTextures, normalTextures, torchShadowMap, lampShadowMap};
+        glDeleteTextures(4, textures);
+        const GLuint fbos[] = {torchShadowFbo, lampShadowFbo};
+        glDeleteFramebuffers(2, fbos);
     }
 
     bool Init(std::string* error);
@@ -318,7 +349,6 @@ struct SceneRenderer::Impl {
     void MakeBuffers();
     void MakeMaterialTextures();
     GLuint MakeShadowMap(int w, int h, GLuint* fbo);
-    void FitSceneTarget(int w, int h);
 
     void Frame(Engine& engine, int x, int y, int w, int h, bool debugLines);
     bool Collect(Engine& engine);
@@ -333,7 +363,7 @@ struct SceneRenderer::Impl {
     void OpaquePass();
     void SeeThroughPass();
     void ParticlePass();
-    void PostPass(int x, int y, uint64_t frame);
+    void PostPass(uint64_t frame);
     void LinePass(Engine& engine);
 
     void Gather(const GameObject& o, Vec3 parentPos, Quat parentRot, bool root);
@@ -396,11 +426,6 @@ bool SceneRenderer::Impl::LinkPrograms(std::string* error) {
     particleViewProj = glGetUniformLocation(particleProgram, "u_viewProj");
     particleRight = glGetUniformLocation(particleProgram, "u_right");
     particleUp = glGetUniformLocation(particleProgram, "u_up");
-    postColor = glGetUniformLocation(postProgram, "u_color");
-    postDepth = glGetUniformLocation(postProgram, "u_depth");
-    postTexel = glGetUniformLocation(postProgram, "u_texel");
-    postClip = glGetUniformLocation(postProgram, "u_clip");
-    postReach = glGetUniformLocation(postProgram, "u_reach");
     postFrame = glGetUniformLocation(postProgram, "u_frame");
     return true;
 }
@@ -414,7 +439,7 @@ void SceneRenderer::Impl::MakeBuffers() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIbo);
     const auto vstride = static_cast<GLsizei>(sizeof(BatchVertex));
     const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-    for (GLuint a = 0; a < 8; ++a) glEnableVertexAttribArray(a);
+    for (GLuint a = 0; a < 9; ++a) glEnableVertexAttribArray(a);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, world)));
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, normal)));
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, tangent)));
@@ -423,6 +448,7 @@ void SceneRenderer::Impl::MakeBuffers() {
     glVertexAttribPointer(5, 1, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, glow)));
     glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, layer)));
     glVertexAttribIPointer(7, 4, GL_UNSIGNED_BYTE, vstride, at(offsetof(BatchVertex, lights)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, edges)));
 
     // The shadow maps read the same vertices, through indices of their own.
     glGenVertexArrays(1, &shadowVao);
@@ -507,31 +533,6 @@ GLuint SceneRenderer::Impl::MakeShadowMap(int w, int h, GLuint* fbo) {
     return t;
 }
 
-// The colour and depth the view is drawn into before the last pass, as large as the view.
-void SceneRenderer::Impl::FitSceneTarget(int w, int h) {
-    if (sceneFbo && w == sceneWidth && h == sceneHeight) return;
-    if (!sceneFbo) {
-        glGenFramebuffers(1, &sceneFbo);
-        glGenTextures(1, &sceneColor);
-        glGenTextures(1, &sceneDepth);
-    }
-    sceneWidth = w, sceneHeight = h;
-    glBindTexture(GL_TEXTURE_2D, sceneColor);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, sceneDepth);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    for (GLuint t : {sceneColor, sceneDepth}) {
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, sceneDepth, 0);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The frame: the render list, then the passes over it.
 
@@ -539,16 +540,9 @@ void SceneRenderer::Impl::Frame(Engine& engine, int x, int y, int w, int h, bool
     quality = engine.prefs().GetInt(kRenderQualityPref, 1) == 0 ? RenderQuality::Low : RenderQuality::High;
     air = ActiveAtmosphere(engine);
     width = w, height = h;
-    const bool post = quality == RenderQuality::High && w > 0 && h > 0;
-    if (post) {
-        FitSceneTarget(w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-        glViewport(0, 0, w, h);
-    } else {
-        glViewport(x, y, w, h);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x, y, w, h);
-    }
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
     glClearColor(air.fogColor.r, air.fogColor.g, air.fogColor.b, 1.0f);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
@@ -562,7 +556,7 @@ void SceneRenderer::Impl::Frame(Engine& engine, int x, int y, int w, int h, bool
         SeeThroughPass();
         ParticlePass();
     }
-    if (post) PostPass(x, y, engine.time().frameCount);
+    if (quality == RenderQuality::High && w > 0 && h > 0) PostPass(engine.time().frameCount);
     if (debugLines && camera) LinePass(engine);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
@@ -814,6 +808,9 @@ void SceneRenderer::Impl::Batch(const Instance& in) {
     const glm::mat3 turn = glm::mat3_cast(in.rotation);
     const Vec3 inverseScale = 1.0f / in.scale;
     const float radius = 0.25f * (in.scale.x + in.scale.z);
+    // Boxes and planes: the faces large enough to be walls, floors and ceilings darken towards
+    // their edges.
+    const bool faces = in.mesh == render::kBoxMesh || in.mesh >= render::kPlane16;
     BatchVertex out{};
     for (int c = 0; c < 4; ++c) out.color[c] = in.color[c];
     out.glow = in.glow;
@@ -823,8 +820,8 @@ void SceneRenderer::Impl::Batch(const Instance& in) {
         const Vec3 sized = v.position * in.scale;
         const Vec3 local{sized.x, sized.y + v.side * in.shift, sized.z};
         const Vec3 world = in.centre + turn * local;
-        const Vec3 normal = turn * (v.normal * inverseScale);
-        const Vec3 tangent = turn * (v.tangent * in.scale);
+        const Vec3 normal = glm::normalize(turn * (v.normal * inverseScale));
+        const Vec3 tangent = Unit(turn * (v.tangent * in.scale), normal);
         const float capShift = v.side != 0.0f ? (1.0f - v.side) * in.shift : 0.0f;
         const float u = v.arc.x * radius + glm::dot(sized, v.alongU);
         const float w = v.arc.y * radius + glm::dot(sized, v.alongV) + capShift;
@@ -832,6 +829,7 @@ void SceneRenderer::Impl::Batch(const Instance& in) {
         out.normal[0] = normal.x, out.normal[1] = normal.y, out.normal[2] = normal.z;
         out.tangent[0] = tangent.x, out.tangent[1] = tangent.y, out.tangent[2] = tangent.z;
         out.uv[0] = u * in.surface.repeat, out.uv[1] = w * in.surface.repeat;
+        SetEdges(out, faces, v, in.scale);
         batch.push_back(out);
     }
     for (const uint32_t i : mesh.indices) batchIndices.push_back(base + i);
@@ -851,16 +849,17 @@ void SceneRenderer::Impl::BatchModel(const Instance& in) {
         out.glow = std::max(in.glow, part.emissive);
         for (const meshgen::Vertex& v : part.vertices) {
             const Vec3 world = in.centre + turn * ((v.position - in.modelOffset) * in.scale);
-            const Vec3 n = turn * (v.normal * inverseScale);
+            const Vec3 n = glm::normalize(turn * (v.normal * inverseScale));
             // Any direction along the surface serves the normal map of a noise-made texture.
-            const Vec3 across = std::abs(v.normal.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
-            const Vec3 tangent = turn * glm::cross(v.normal, across);
+            const Vec3 across = std::abs(n.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+            const Vec3 tangent = glm::normalize(glm::cross(n, across));
             const Vec4 color = in.color * Vec4(Vec3(v.color) * Vec3(v.color), v.color.a);
             out.world[0] = world.x, out.world[1] = world.y, out.world[2] = world.z;
             out.normal[0] = n.x, out.normal[1] = n.y, out.normal[2] = n.z;
             out.tangent[0] = tangent.x, out.tangent[1] = tangent.y, out.tangent[2] = tangent.z;
             out.uv[0] = v.uv.x * surface.repeat, out.uv[1] = v.uv.y * surface.repeat;
             for (int c = 0; c < 4; ++c) out.color[c] = color[c];
+            std::fill(std::begin(out.edges), std::end(out.edges), kNoEdge);
             batch.push_back(out);
         }
         for (const uint32_t i : part.indices)
@@ -890,8 +889,11 @@ void SceneRenderer::Impl::CollectShadows() {
     }
     std::stable_sort(lampRanks.begin(), lampRanks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t k = 0; k < lampRanks.size() && k < kShadowedLamps; ++k) {
-        ShadowView v = ShadowFrom(*local[static_cast<std::size_t>(lampRanks[k].second)]);
+        const LightItem& lamp = *local[static_cast<std::size_t>(lampRanks[k].second)];
+        ShadowView v = ShadowFrom(lamp);
         v.light = lampRanks[k].second;
+        v.content.from = lamp.position;
+        v.content.along = lamp.direction;
         v.half = static_cast<int>(k);
         shadowedLamps[k] = v.light;
         lampShadowMatrices[k] = ToTexture(v.viewProj);
@@ -901,10 +903,19 @@ void SceneRenderer::Impl::CollectShadows() {
         v.firstIndex = shadowIndices.size();
         for (const Caster& c : casters) {
             if (!SphereVisible(v.planes, c.centre, c.radius)) continue;
+            v.content.casterSum += c.centre;
+            v.content.radiusSum += c.radius;
+            ++v.content.casters;
             const auto from = batchIndices.begin() + static_cast<std::ptrdiff_t>(c.firstIndex);
             shadowIndices.insert(shadowIndices.end(), from, from + static_cast<std::ptrdiff_t>(c.indexCount));
         }
         v.indexCount = shadowIndices.size() - v.firstIndex;
+        if (v.light >= 0) {
+            const std::size_t half = static_cast<std::size_t>(v.half);
+            v.redraw = !lampMapDrawn[half] || !(lampMapContent[half] == v.content);
+            lampMapContent[half] = v.content;
+            lampMapDrawn[half] = true;
+        }
     }
 }
 
@@ -962,22 +973,24 @@ void SceneRenderer::Impl::ShadowPass() {
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 2.0f);
-    glBindFramebuffer(GL_FRAMEBUFFER, lampShadowFbo);
-    glViewport(0, 0, kLampShadowSize * kShadowedLamps, kLampShadowSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
     for (const ShadowView& v : shadowViews) {
+        if (!v.redraw) continue;
         if (v.light < 0) {
             glBindFramebuffer(GL_FRAMEBUFFER, torchShadowFbo);
             glViewport(0, 0, kTorchShadowSize, kTorchShadowSize);
-            glClear(GL_DEPTH_BUFFER_BIT);
+            glScissor(0, 0, kTorchShadowSize, kTorchShadowSize);
         } else {
             glBindFramebuffer(GL_FRAMEBUFFER, lampShadowFbo);
             glViewport(v.half * kLampShadowSize, 0, kLampShadowSize, kLampShadowSize);
+            glScissor(v.half * kLampShadowSize, 0, kLampShadowSize, kLampShadowSize);
         }
+        glClear(GL_DEPTH_BUFFER_BIT);
         glUniformMatrix4fv(depthViewProj, 1, GL_FALSE, glm::value_ptr(v.viewProj));
         DrawRange(v.firstIndex, v.indexCount);
+        ++stats->shadows;
     }
-    stats->shadows = static_cast<int>(shadowViews.size());
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -1130,27 +1143,17 @@ void SceneRenderer::Impl::ParticlePass() {
     glDisable(GL_BLEND);
 }
 
-// The view drawn so far, onto the window: shaded corners, vignette and grain. Without a camera
-// it still runs, over the cleared fog colour.
-void SceneRenderer::Impl::PostPass(int x, int y, uint64_t frame) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(x, y, width, height);
+// The vignette and the grain over the view drawn so far.
+void SceneRenderer::Impl::PostPass(uint64_t frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_SRC_ALPHA);
     glUseProgram(postProgram);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, sceneDepth);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneColor);
-    glUniform1i(postColor, 0);
-    glUniform1i(postDepth, 1);
-    glUniform2f(postTexel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
-    glUniform2f(postClip, nearClip, farClip);
-    glUniform1f(postReach, 0.35f * PixelsPerMetre());
     glUniform1f(postFrame, static_cast<float>(frame % 64));
     glBindVertexArray(postVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_BLEND);
     ++stats->drawCalls;
 }
 
