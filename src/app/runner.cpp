@@ -12,11 +12,12 @@
 #include <system_error>
 
 #include "app/commands/commands.h"
+#include "app/frame_loop.h"
 #include "app/game_classes.h"
 #include "engine/engine_classes.h"
 #include "app/app_hooks.h"
 #include "app/script.h"
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "engine/prefs_store.h"
 #include "engine/scene_loader.h"
 
@@ -162,7 +163,11 @@ int RunAutoplay(Session& session, std::FILE* out) {
     const double seconds = o.seconds.value_or(0.0);
     const long long frames = seconds > 0 ? static_cast<long long>(std::ceil(seconds / o.fixedDt - 1e-7)) : 0;
     long long ran = 0;
-    for (; ran < frames && !e.app().quitRequested(); ++ran) e.Frame(o.fixedDt);
+    HeadlessFrontEnd headless(o.fixedDt);
+    while (ran < frames && !e.app().quitRequested()) {
+        ++ran;
+        if (!RunFrame(e, headless)) break;
+    }
     const std::string& scene = e.activeScene();
     std::fprintf(out, "autoplay: ended in scene %s after %lld frames (%.2f s)%s\n",
                  scene.empty() ? "(none)" : scene.c_str(), ran, static_cast<double>(ran) * o.fixedDt,
@@ -232,7 +237,7 @@ bool HasDisplay() {
     return false;
 }
 
-int AppMain(int argc, char** argv) {
+int AppMain(int argc, char** argv, WindowRuns window) {
     RegisterEngineClasses();  // before the options, which may name a class (--field)
     RegisterGameClasses();
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -265,7 +270,7 @@ int AppMain(int argc, char** argv) {
     // A script runs headless unless it asks for the window (--window, or --screenshot of its end).
     const bool wantsWindow = !options.script || options.window || options.screenshot || options.benchFrames;
     if (wantsWindow && !options.headless && HasDisplay()) {
-        if (DesktopMain desktop = GetDesktopMain()) return desktop(options);
+        if (window) return window(options);
         std::fprintf(stderr, "duskhouse: this build has no window; running %s headless\n",
                      options.script ? "the script" : "the autoplay");
     }

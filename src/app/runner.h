@@ -99,7 +99,12 @@ int RunTour(Session& session, std::FILE* out);
 // True when DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER is set.
 bool HasDisplay();
 
-// main()'s body.
-int AppMain(int argc, char** argv);
+// The window's runs (app/window/window_main.h), or null in a build without the window.
+using WindowRuns = int (*)(const Options&);
+
+// main()'s body. `window` runs the game when a display is there (DISPLAY, WAYLAND_DISPLAY or
+// SDL_VIDEODRIVER), --headless was not given, and the run is not a script that stays headless (a
+// script opens the window only with --window, --screenshot or --bench-frames).
+int AppMain(int argc, char** argv, WindowRuns window);
 
 }  // namespace dh

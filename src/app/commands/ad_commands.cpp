@@ -23,12 +23,7 @@ using script::Failure;
 
 // A player's run in the window: its networks answer in wall-clock time. Scripted runs (in the
 // window too) and autoplay keep frame time, so their logs replay byte for byte.
-bool PlayersWindowRun(const Options& o) {
-    if (o.script || o.headless || o.benchFrames || !GetDesktopMain()) return false;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-        if (const char* v = std::getenv(name); v && *v) return true;
-    return false;
-}
+bool PlayersWindowRun(const Options& o) { return o.playersWindow && !o.script && !o.benchFrames; }
 
 void SetUpAds(Engine& e, const Options& o) {
     AdServices& ads = e.ads();

@@ -1,4 +1,4 @@
-#include "desktop/render_gallery.h"
+#include "app/window/gallery.h"
 
 #include <cmath>
 #include <cstdio>
