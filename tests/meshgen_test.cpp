@@ -244,13 +244,13 @@ TEST(Figures, EachMotionMovesTheBodyItsOwnWay) {
     Model crouch;
     SkinFigure(FigureKind::Watcher, 1.0f, Vec4(1.0f), PoseOf(Motion::Crouch, 0.0f, 1.0f), crouch);
     EXPECT_LT(crouch.boundsMax.y, 0.85f);
-    EXPECT_GT(crouch.boundsMin.y, -0.05f);
+    EXPECT_NEAR(crouch.boundsMin.y, 0.0f, 0.03f) << "the feet on the ground, not above or through it";
 }
 
 TEST(Figures, ClipNamesChooseTheirMotion) {
     const std::pair<const char*, Motion> cases[] = {
         {"Walk", Motion::Walk},     {"Run", Motion::Run},     {"Strike", Motion::Strike}, {"Attack", Motion::Strike},
-        {"Climb", Motion::Climb},   {"Dance", Motion::Dance}, {"Idle", Motion::Idle},     {"", Motion::Idle},
+        {"Climb", Motion::Climb},   {"Stalk", Motion::Walk},   {"Dance", Motion::Dance}, {"Idle", Motion::Idle},     {"", Motion::Idle},
         {"CarryGirl", Motion::Carry}, {"Crouch", Motion::Crouch},
     };
     for (auto [name, motion] : cases) EXPECT_EQ(MotionOf(name), motion) << name;
@@ -284,6 +284,32 @@ float MaxDiff(const Model& a, const Model& b) {
         for (std::size_t v = 0; v < a.parts[p].vertices.size(); ++v)
             d = std::max(d, glm::length(a.parts[p].vertices[v].position - b.parts[p].vertices[v].position));
     return d;
+}
+
+TEST(Figures, APersonsHeadObjectTurnsTheHead) {
+    test::World w;
+    GameObject& person = w.Object("Doll");
+    Figure& f = w.Object("Body", &person).AddComponent<Figure>();
+    f.kind = FigureKind::Captive;
+    f.height = 1.3f;
+    GameObject& head = w.Object("Head", &person);
+    Model ahead, turned;
+    PoseFigure(f, ahead);
+    head.transform().SetLocalRotation(QuatFromEulerDegrees({0.0f, 60.0f, 0.0f}));
+    PoseFigure(f, turned);
+    // Only the head moves: the hair, skin and clothes below the neck stay put.
+    const auto& skins = RestSkins(FigureKind::Captive);
+    float headMoved = 0.0f, restMoved = 0.0f;
+    for (std::size_t p = 0; p < ahead.parts.size(); ++p)
+        for (std::size_t v = 0; v < ahead.parts[p].vertices.size(); ++v) {
+            const float d = glm::length(ahead.parts[p].vertices[v].position - turned.parts[p].vertices[v].position);
+            if (skins[p][v].bones[0] == 4)
+                headMoved = std::max(headMoved, d);
+            else if (skins[p][v].bones[0] != 3)
+                restMoved = std::max(restMoved, d);
+        }
+    EXPECT_GT(headMoved, 0.05f);
+    EXPECT_EQ(restMoved, 0.0f);
 }
 
 TEST(Figures, PoseFollowsTheAnimatorAndBlendsIntoANewClip) {

@@ -286,7 +286,7 @@ Pose RestPose() {
 Motion MotionOf(std::string_view clip) {
     std::string n(clip);
     for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (n.find("walk") != std::string::npos) return Motion::Walk;
+    if (n.find("walk") != std::string::npos || n.find("stalk") != std::string::npos) return Motion::Walk;
     if (n.find("run") != std::string::npos) return Motion::Run;
     if (n.find("strike") != std::string::npos || n.find("attack") != std::string::npos) return Motion::Strike;
     if (n.find("climb") != std::string::npos) return Motion::Climb;
@@ -298,6 +298,9 @@ Motion MotionOf(std::string_view clip) {
 
 Pose PoseOf(Motion motion, float time, float length) {
     length = std::max(length, 0.05f);
+    // A long clip that carries a person somewhere (a stalk across the yard) keeps a natural stride.
+    if (motion != Motion::Strike && motion != Motion::Idle && length > 2.5f)
+        length = motion == Motion::Run ? 0.6f : 1.1f;
     const float phase = time / length;
     const float w = 2.0f * kPi * phase;
     Pose p = RestPose();
@@ -370,11 +373,12 @@ Pose PoseOf(Motion motion, float time, float length) {
             p.local[kHead] = glm::angleAxis(0.15f * std::sin(w), Vec3(0, 0, 1));
             break;
         case Motion::Crouch:
-            p.root.y = -0.2f;
-            p.local[kThighL] = p.local[kThighR] = Swing(1.5f);
-            p.local[kShinL] = p.local[kShinR] = Swing(-2.1f);
-            p.local[kFootL] = p.local[kFootR] = Swing(0.55f);
-            p.local[kSpine] = Lean(0.45f);
+            // A squat: thighs forward and down, shins upright so the feet stay flat on the ground
+            // (the hips come down by what the bent thighs and knees no longer hold up).
+            p.root.y = -0.17f;
+            p.local[kThighL] = p.local[kThighR] = Swing(1.2f);
+            p.local[kShinL] = p.local[kShinR] = Swing(-1.2f);
+            p.local[kSpine] = Lean(0.5f);
             p.local[kUpperArmL] = Swing(0.9f);
             p.local[kUpperArmR] = Swing(0.5f + 0.1f * std::sin(w));
             p.local[kForearmL] = p.local[kForearmR] = Swing(0.4f);
@@ -444,6 +448,20 @@ void SkinFigure(FigureKind kind, float height, Vec4 tint, const Pose& pose, Mode
 const std::vector<std::vector<Skin>>& RestSkins(FigureKind kind) { return RestOf(kind).skins; }
 const Model& RestModel(FigureKind kind) { return RestOf(kind).model; }
 
+namespace {
+// The object a clip turns to turn the figure's head: a child named "Head" of the figure's object
+// or of its parent (a person's root holds its Body and its Head).
+const GameObject* HeadObject(const Figure& figure) {
+    const GameObject& o = figure.gameObject();
+    for (const GameObject* holder : {&o, static_cast<const GameObject*>(o.parent())}) {
+        if (!holder) continue;
+        for (int i = 0; i < holder->childCount(); ++i)
+            if (holder->child(i).name() == "Head") return &holder->child(i);
+    }
+    return nullptr;
+}
+}  // namespace
+
 void PoseFigure(const Figure& figure, Model& out) {
     Figure::PoseMemory& mem = figure.poseMemory;
     const Animator* anim = figure.gameObject().GetComponentInParent<Animator>();
@@ -473,6 +491,8 @@ void PoseFigure(const Figure& figure, Model& out) {
     // Blend from where the last clip left off over the first moment of this one.
     if (mem.fromClip != clip && time < kBlendSeconds)
         pose = Blend(PoseOf(MotionOf(mem.fromClip), mem.fromTime, fromLength), pose, Ease(time / kBlendSeconds));
+    if (const GameObject* head = HeadObject(figure))
+        pose.local[kHead] = head->transform().localRotation() * pose.local[kHead];
     if (figure.height <= 0.0f) {
         out.parts.clear();
         return;

@@ -22,7 +22,7 @@ BARRIER = [0.55, 0.12, 0.1, 0.85]
 WOOD = [0.35, 0.24, 0.16, 1]
 METAL = [0.4, 0.42, 0.45, 1]
 HINT = [0.9, 0.85, 0.5, 1]
-FINISH = [0.2, 0.8, 0.3, 1]
+FINISH = [1.0, 0.8, 0.5, 1]  # the warm light of the way out
 
 WALL_HEIGHT = 3.0
 WALL_THICKNESS = 0.2
@@ -103,6 +103,15 @@ def shape(size, color, kind="Box", offset=None, emissive=None, material=None, mo
     if emissive is not None:
         f["emissive"] = emissive
     return comp("Shape", **f)
+
+
+def drawn_as(o, model, *, yaw=0.0, offset=None):
+    """Object `o` (a box) drawn as the prop `model` instead of its box shape, at the model's own size,
+    turned by `yaw` on a child of its own; its collider stays as it was."""
+    o["components"] = [c for c in o.get("components", ()) if c["type"] != "Shape"]
+    o.setdefault("children", []).append(obj("Drawn", offset, rotation=[0, yaw, 0] if yaw else None,
+                                            components=[prop(model)]))
+    return o
 
 
 def prop(model, offset=None, emissive=None, size=None):
@@ -231,13 +240,49 @@ def point_light(name, pos, *, color=(1, 0.85, 0.6, 1), intensity=1.6, range_=9, 
 
 
 def particles(name, pos, *, color=(0.8, 0.8, 0.85, 0.6), rate=30, lifetime=2.0, size=0.25, spread=0.6,
-              active=True, play=True, loop=True, additive=False, children=()):
+              active=True, play=True, loop=True, additive=False, drift=None, gravity=None, children=()):
     f = {}
     if additive:
         f["additive"] = True
+    if drift:
+        f["drift"] = vec(drift)
+    if gravity:
+        f["gravity"] = vec(gravity)
     return obj(name, pos, active=active, components=[comp("ParticleEffect", playOnAwake=play, loop=loop, rate=rate,
                                                           lifetime=lifetime, size=size, spread=spread,
                                                           color=list(color), **f)], children=children)
+
+
+def smoke_volume(name, pos, *, color=(0.8, 0.8, 0.82, 0.45), rate=40, size=1.0, spread=2.0, lifetime=4.0,
+                 active=True):
+    """A volume of smoke that fills `spread` metres around `pos` and rolls slowly upwards: a main
+    cloud and four puffs around it (stopping the main one stops them all)."""
+    puffs = [obj(f"Puff{i}", [dx * spread * 0.45, 0.2 * i, dz * spread * 0.45], components=[
+        comp("ParticleEffect", playOnAwake=True, loop=True, rate=rate / 3, lifetime=lifetime, size=size * 0.8,
+             spread=spread * 0.6, color=list(color), drift=[0, 0.15, 0])])
+        for i, (dx, dz) in enumerate([(1, 0), (-1, 0), (0, 1), (0, -1)])]
+    return obj(name, pos, active=active, components=[
+        comp("ParticleEffect", playOnAwake=True, loop=True, rate=rate, lifetime=lifetime, size=size,
+             spread=spread, color=list(color), drift=[0, 0.25, 0])], children=puffs)
+
+
+def fire_parts(light_at, *, spread=1.2, intensity=1.8):
+    """What makes a fire under an object whose own effect is its flames: tongues of flame, embers,
+    a column of smoke and a warm flickering light."""
+    return [
+        obj("Tongues", [0, 0.6, 0], components=[
+            comp("ParticleEffect", playOnAwake=True, loop=True, rate=70, lifetime=0.7, size=0.35, spread=spread * 0.7,
+                 color=[1.0, 0.75, 0.25, 0.9], additive=True, drift=[0, 1.4, 0])]),
+        obj("Embers", [0, 0.8, 0], components=[
+            comp("ParticleEffect", playOnAwake=True, loop=True, rate=14, lifetime=1.6, size=0.05, spread=spread,
+                 color=[1.0, 0.55, 0.15, 1.0], additive=True, drift=[0, 1.8, 0], gravity=[0, -0.6, 0])]),
+        obj("Smoke", [0, 1.6, 0], components=[
+            comp("ParticleEffect", playOnAwake=True, loop=True, rate=12, lifetime=3.5, size=0.9, spread=spread,
+                 color=[0.16, 0.15, 0.15, 0.45], drift=[0, 0.9, 0])]),
+        obj("FireLight", light_at, components=[
+            comp("Light", type="Point", color=[1, 0.5, 0.2, 1], intensity=intensity, range=9),
+            comp("Flicker", amount=0.45, speed=9.0)]),
+    ]
 
 
 def sound(name, clip, *, pos=None, loop=True, active=False, play=True):
@@ -264,9 +309,9 @@ def panel(name, color, children, active, rect=None):
     return obj(name, active=active, components=[comp("Image", **f)], children=children)
 
 
-def camera(name, pos, rotation, active=False, depth=10, children=()):
+def camera(name, pos, rotation, active=False, depth=10, children=(), components=()):
     """A cut-scene camera: the active camera of the highest depth is the one that shows."""
-    return obj(name, pos, rotation=rotation, active=active, components=[comp("Camera", depth=depth)],
+    return obj(name, pos, rotation=rotation, active=active, components=[comp("Camera", depth=depth), *components],
                children=children)
 
 
@@ -587,3 +632,66 @@ def assign_materials(objects):
     if missing:
         raise ValueError("shapes without a material (add a rule to MATERIAL_RULES or pass material=):\n  " +
                          "\n  ".join(missing))
+
+
+# -- cut-scene moves ---------------------------------------------------------------------------------------
+
+def aim(frm, to):
+    """The [pitch, yaw, 0] that turns an object at `frm` to face `to` (a positive pitch looks down)."""
+    import math
+    dx, dy, dz = (to[i] - frm[i] for i in range(3))
+    return [round(math.degrees(math.atan2(-dy, math.hypot(dx, dz))), 2), round(math.degrees(math.atan2(dx, dz)), 2), 0]
+
+
+def key(t, pos, rotation=(0, 0, 0), *, cut=False, visible=True):
+    """A key of a MotionPath: at `t` seconds after its object is switched on, at `pos` turned by `rotation`."""
+    k = {"time": round(float(t), 3), "position": vec(pos), "rotation": vec(rotation)}
+    if cut:
+        k["cut"] = True
+    if not visible:
+        k["visible"] = False
+    return k
+
+
+def motion_path(*keys):
+    return comp("MotionPath", keys=list(keys))
+
+
+def walk_keys(points, t0, speed, *, visible=True):
+    """Keys that walk an actor through floor `points` (x, z) from `t0` at `speed` m/s, turned along each
+    leg; returns the keys and the time of arrival."""
+    import math
+    out, t = [], t0
+    for i, (x, z) in enumerate(points):
+        if i + 1 < len(points):
+            nx, nz = points[i + 1]
+            yaw = math.degrees(math.atan2(nx - x, nz - z))
+        out.append(key(t, [x, 0, z], [0, round(yaw, 2), 0], visible=visible))
+        if i + 1 < len(points):
+            t += math.hypot(points[i + 1][0] - x, points[i + 1][1] - z) / speed
+    return out, t
+
+
+def along(keys, t):
+    """Where actor `keys` (from walk_keys) has the actor at `t`: linear between the keys."""
+    if t <= keys[0]["time"]:
+        return keys[0]["position"]
+    for a, b in zip(keys, keys[1:]):
+        if a["time"] <= t <= b["time"]:
+            u = (t - a["time"]) / max(b["time"] - a["time"], 1e-6)
+            return [a["position"][i] + (b["position"][i] - a["position"][i]) * u for i in range(3)]
+    return keys[-1]["position"]
+
+
+def tracking_keys(camera_from, camera_to, t0, t1, target, *, height=1.6, step=2.0, cut=True):
+    """Camera keys from `t0` to `t1` that dolly from `camera_from` to `camera_to` while facing `target`
+    (a function of time giving a floor point), a key every `step` seconds; the first is a cut."""
+    out, t = [], t0
+    while True:
+        u = (t - t0) / (t1 - t0)
+        pos = [camera_from[i] + (camera_to[i] - camera_from[i]) * u for i in range(3)]
+        x, _, z = target(t)
+        out.append(key(t, pos, aim(pos, [x, height, z]), cut=cut and t == t0))
+        if t >= t1:
+            return out
+        t = min(t1, t + step)
