@@ -135,7 +135,8 @@ def level1_opening():
     shots = [
         key(0, [0, 7, -16], [22, 0, 0]),
         key(11.9, [0, 10.5, -5], aim([0, 10.5, -5], [0, 0, 6])),
-        *tracking_keys([1.5, 1.7, 15.5], [-1.5, 1.6, 12.8], 12.0, 29.0, on_him),
+        # Behind him from the far garden, so the way to the lit back door lies ahead of the view.
+        *tracking_keys([6.5, 2.2, 27.5], [2.5, 2.0, 18.5], 12.0, 29.0, on_him),
         *tracking_keys([-1.6, 1.7, 0.8], [-1.2, 1.7, 1.2], 29.0, 41.0, on_him),
         *tracking_keys([5.2, 1.8, 0.4], [6.0, 1.8, 0.6], 41.0, 49.9, on_him),
         key(50, [7.6, 1.9, 2.1], aim([7.6, 1.9, 2.1], [11.0, 1.0, 3.0]), cut=True),
@@ -154,7 +155,7 @@ def level1_opening():
                 obj("RimLight", [0.8, 3.4, -1.6], components=[
                     comp("Light", type="Point", color=[0.6, 0.7, 1.0, 1], intensity=2.6, range=8)]),
                 # She lies across his arms, her head on his left.
-                obj("CarriedGirl", [-0.6, 1.2, 0.45], rotation=[-90, 0, -90], components=[
+                obj("CarriedGirl", [-0.6, 1.45, 0.55], rotation=[-90, 0, -90], components=[
                     comp("Animator", clips=[{"name": "Idle", "loop": True, "length": 2.5}]),
                     figure_of("Captive", (0.85, 0.8, 0.9, 1))]),
             ]),
