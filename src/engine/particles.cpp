@@ -106,6 +106,11 @@ void ParticleEffect::Emit(double dt) {
         seed_ = HashText(gameObject().Path());
         seeded_ = true;
     }
+    // Room for a lifetime's worth at once, so that an effect filling up to its steady state does
+    // not grow its storage frame after frame.
+    const auto steady = std::min<std::size_t>(
+        kMaxParticles, static_cast<std::size_t>(std::ceil(static_cast<double>(rate) * lifetime)) + 8);
+    if (particles_.capacity() < steady) particles_.reserve(steady);
     owed_ += static_cast<double>(rate) * dt;
     const auto due = static_cast<uint64_t>(std::floor(owed_));
     owed_ -= static_cast<double>(due);

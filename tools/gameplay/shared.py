@@ -127,7 +127,8 @@ def level1_opening():
     carry, arrive = walk_keys([(9.5, 22.0), (0.3, 11.2), (0.0, 8.5), (1.0, 4.0), (3.0, 3.0), (5.0, 3.0), (9.2, 3.0)],
                               12.0, 0.85)
     assert arrive < 50.0, arrive
-    carrier = [key(0, carry[0]["position"], carry[0]["rotation"], visible=False), *carry,
+    # He waits behind the shed from the start (out of the first shot) rather than appearing at the cut.
+    carrier = [key(0, carry[0]["position"], carry[0]["rotation"]), *carry,
                key(50, [9.2, 0, 3.0], [0, 90, 0], cut=True, visible=False)]
     stander = [key(0, [9.2, 0, 3.0], [0, 90, 0], visible=False), key(50, [9.2, 0, 3.0], [0, 90, 0], cut=True),
                key(61, [9.2, 0, 3.0], [0, 90, 0]), key(63.5, [9.2, 0, 3.0], [0, -114, 0])]
