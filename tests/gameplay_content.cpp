@@ -34,6 +34,7 @@
 #include "platform/navigation.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 
 namespace dh::content {
@@ -1305,6 +1306,33 @@ std::vector<std::string> NavigationProblems(GameplayScene& s) {
             body.height = std::max(capsule->height, 2.0f * capsule->radius);
         }
     for (const NavCase& k : kNavCases) CheckNavCase(c, s, k, body);
+    return c.Take();
+}
+
+// ---- the look -----------------------------------------------------------------------------------
+
+std::vector<std::string> LookProblems(const GameplayScene& s) {
+    Checker c(s);
+    // What a shape is made of: a plain one names its material, a prop model's parts name theirs.
+    for (auto* shape : Everywhere<Shape>(s)) {
+        if (shape->kind == ShapeKind::Model || !shape->material.empty()) continue;
+        const GameObject& o = shape->gameObject();
+        c.Add(s.LevelOf(&o), "the shape of " + o.Path() + " names no material");
+    }
+    // The villain of every root is drawn as his figure, not as plain shapes.
+    for (int l = 1; l <= kLevels; ++l) {
+        const LevelParts p = PartsOf(s, l);
+        if (!p.bc) continue;
+        const auto figures = Below<Figure>(p.bc->gameObject());
+        const bool drawn = std::any_of(figures.begin(), figures.end(),
+                                       [](const Figure* f) { return f->kind == FigureKind::Villain; });
+        if (!drawn) c.Add(l, "the villain " + p.bc->gameObject().Path() + " has no Villain figure");
+        for (auto* shape : Below<Shape>(p.bc->gameObject()))
+            if (shape->kind == ShapeKind::Capsule || shape->kind == ShapeKind::Sphere)
+                c.Add(l, "the villain " + p.bc->gameObject().Path() + " still shows a plain " +
+                             std::string(shape->kind == ShapeKind::Capsule ? "capsule" : "sphere") + " at " +
+                             shape->gameObject().Path());
+    }
     return c.Take();
 }
 

@@ -73,5 +73,7 @@ std::vector<std::string> NumberProblems(const GameplayScene& scene);
 // its barrier stands or its door is shut, and a way once it is gone. Moves door leaves to their
 // open poses while it checks and puts them back before it returns.
 std::vector<std::string> NavigationProblems(GameplayScene& scene);
+// What the scene shows: every plain shape names its material, every villain is drawn as a figure.
+std::vector<std::string> LookProblems(const GameplayScene& scene);
 
 }  // namespace dh::content

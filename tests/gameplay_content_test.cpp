@@ -3,7 +3,7 @@
 //
 // A broken fixture (tests/data/content/broken/*.json) is a few edits of the reference scene, the
 // pass that must catch them and the problem lines it must report:
-//   { "about": "...", "pass": "static" | "numbers" | "navigation",
+//   { "about": "...", "pass": "static" | "numbers" | "navigation" | "look",
 //     "edits": [ { "object": PATH, "component": CLASS, "field": NAME, "value": V },
 //                { "object": PATH, "set": { "position": [...], "active": false, ... } },
 //                { "add": PATH, "child": { an object } },
@@ -40,6 +40,12 @@ std::string ShippedScene() {
 }
 
 // ---- the shipped scene --------------------------------------------------------------------------
+
+TEST(ShippedGameplay, EveryShapeSaysWhatItIsMadeOfAndTheVillainIsAFigure) {
+    const GameplayScene scene(ShippedScene());
+    const auto problems = LookProblems(scene);
+    EXPECT_TRUE(problems.empty()) << ShippedScene() << ": " << Listing(problems);
+}
 
 TEST(ShippedGameplay, StaticPassFindsNothingWrong) {
     const GameplayScene scene(ShippedScene());
@@ -120,6 +126,7 @@ std::vector<std::string> RunPass(const std::string& pass, GameplayScene& scene) 
     if (pass == "static") return StaticProblems(scene);
     if (pass == "numbers") return NumberProblems(scene);
     if (pass == "navigation") return NavigationProblems(scene);
+    if (pass == "look") return LookProblems(scene);
     throw std::runtime_error("fixture: unknown pass \"" + pass + "\"");
 }
 
@@ -131,6 +138,26 @@ TEST(GameplayChecker, FindsNothingWrongInTheReferenceScene) {
     }
     // The navigation pass puts every door back where it found it.
     EXPECT_TRUE(NavigationProblems(scene).empty());
+}
+
+TEST(GameplayChecker, LookPassReportsAShapeWithoutMaterialAndAVillainWithoutHisFigure) {
+    Json scene = ReadJsonFile(ShippedScene());
+    for (const char* edit : {
+             R"({"object": "Levels/Level1/HouseSouth", "component": "Shape", "field": "material", "value": ""})",
+             R"({"remove": "Levels/Level4/Villain/Body/Figure"})",
+             R"({"add": "Levels/Level4/Villain/Body", "child": {"name": "OldHead", "components": [
+                 {"type": "Shape", "fields": {"kind": "Sphere", "material": "skin"}}]}})"})
+        Apply(scene, Json::parse(edit));
+    GameplayScene built(scene, "edited GamePlay", kTemplates);
+    const auto problems = LookProblems(built);
+    for (const char* want : {"level 1: the shape of Levels/Level1/HouseSouth names no material",
+                             "level 4: the villain Levels/Level4/Villain has no Villain figure",
+                             "still shows a plain sphere at Levels/Level4/Villain/Body/OldHead"}) {
+        const bool found = std::any_of(problems.begin(), problems.end(),
+                                       [&](const std::string& p) { return p.find(want) != std::string::npos; });
+        EXPECT_TRUE(found) << want << "; " << Listing(problems);
+    }
+    EXPECT_EQ(problems.size(), 3u) << Listing(problems);
 }
 
 TEST(GameplayChecker, ReportsTheFaultOfEveryBrokenFixture) {

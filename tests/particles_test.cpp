@@ -53,6 +53,21 @@ TEST(ParticleSimulation, EmitsAtItsRateAndKeepsEachParticleForItsLifetimeWithinI
     EXPECT_FALSE(f.fx->isAlive());
 }
 
+TEST(ParticleSimulation, DriftCarriesThemAndGravityBendsTheirPath) {
+    // A stream: leaving sideways at 1 m/s and falling under 2 m/s^2, with no spread of its own.
+    Fx f({0.0f, 3.0f, 0.0f});
+    f.fx->spread = 0.0f;
+    f.fx->drift = {1.0f, 0.0f, 0.0f};
+    f.fx->gravity = {0.0f, -2.0f, 0.0f};
+    f.w.Seconds(2.0);
+    ASSERT_GT(f.fx->particles().size(), 20u);
+    for (const auto& p : f.fx->particles()) {
+        EXPECT_NEAR(p.position.x, p.age, 0.02f);
+        EXPECT_NEAR(p.position.y, 3.0f - p.age * p.age, 0.05f);
+        EXPECT_NEAR(p.position.z, 0.0f, 1e-5f);
+    }
+}
+
 TEST(ParticleSimulation, FrozenTimeHoldsThemAndHidingTheObjectClearsThem) {
     Fx f;
     f.w.Seconds(0.5);

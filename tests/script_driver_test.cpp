@@ -732,8 +732,13 @@ TEST(AppOptions, ParsesEveryOptionAndRefusesBadOnes) {
                                     "l.txt",
                                     "--headless",
                                     "--seconds",
-                                    "3"});
+                                    "3",
+                                    "--quality=low",
+                                    "--gallery",
+                                    "shots"});
     EXPECT_EQ(*o.script, "a.script");
+    EXPECT_EQ(*o.quality, "low");
+    EXPECT_EQ(*o.gallery, "shots");
     EXPECT_EQ(*o.scene, "MainMenu");
     EXPECT_EQ(o.seed, 7u);
     EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);
@@ -768,6 +773,8 @@ TEST(AppOptions, ParsesEveryOptionAndRefusesBadOnes) {
         {"--ads-set", "B:init=maybe"},
         {"--asset", "NoDot=1"},
         {"--scene", "A", "--scene", "B"},
+        {"--quality", "medium"},
+        {"--quality", "low", "--quality", "high"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

@@ -21,7 +21,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 REPO = HERE.parent
 sys.path.insert(0, str(HERE))
 
-from gameplay.common import Level  # noqa: E402
+from gameplay.common import Level, assign_materials  # noqa: E402
 from gameplay.shared import canvas, shared_objects  # noqa: E402
 from gameplay.sounds import dress  # noqa: E402
 
@@ -40,7 +40,9 @@ def build():
     objects.append({"name": "Levels", "children": [
         {"name": f"Level{lv.n}", "active": False, "children": lv.children} for lv in levels]})
     objects.append(canvas())
-    return dress({"objects": objects}, levels)
+    scene = dress({"objects": objects}, levels)
+    assign_materials(scene["objects"])
+    return scene
 
 
 def link_content(dest):

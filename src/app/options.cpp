@@ -159,6 +159,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
                                     "\"");
              SetOnce(o.benchFrames, n, "--bench-frames");
          }},
+        {"--quality",
+         [&](const std::string& v) {
+             if (v != "low" && v != "high")
+                 throw OptionsError("--quality: expected low or high, got \"" + v + "\"");
+             SetOnce(o.quality, v, "--quality");
+         }},
+        {"--gallery", [&](const std::string& v) { SetOnce(o.gallery, v, "--gallery"); }},
     };
 
     for (std::size_t i = 0; i < args.size(); ++i) {

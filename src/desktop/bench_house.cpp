@@ -43,14 +43,21 @@ public:
         s.size = size;
         s.color = color;
         s.emissive = emissive;
+        s.material = material_;
         return o;
+    }
+
+    // What the parts made from now on are made of ("" for the plain colour).
+    Builder& MadeOf(const char* material) {
+        material_ = material;
+        return *this;
     }
 
     GameObject& Box(GameObject& parent, Vec3 position, Vec3 size, Vec4 color, float yaw = 0.0f) {
         return Part(parent, ShapeKind::Box, position, size, color, yaw);
     }
 
-    void Lamp(GameObject& parent, Vec3 position, Vec4 color, float intensity, float range) {
+    void Lamp(GameObject& parent, Vec3 position, Vec4 color, float intensity, float range, float flicker = 0.0f) {
         GameObject& o = parent.CreateChild("lamp" + std::to_string(parent.childCount()));
         o.transform().SetLocalPosition(position);
         auto& l = o.AddComponent<Light>();
@@ -58,6 +65,7 @@ public:
         l.color = color;
         l.intensity = intensity;
         l.range = range;
+        l.flicker = flicker;
     }
 
     uint32_t next() { return ++counter_; }
@@ -65,6 +73,7 @@ public:
 private:
     Engine& engine_;
     uint32_t counter_ = 0;
+    const char* material_ = "";
 };
 
 const Vec4 kWood{0.36f, 0.25f, 0.16f, 1.0f};
@@ -81,6 +90,7 @@ void Chair(Builder& b, GameObject& room, Vec3 at, float yaw) {
     GameObject& chair = room.CreateChild("chair" + std::to_string(room.childCount()));
     chair.transform().SetLocalPosition(at);
     chair.transform().SetLocalRotation(QuatFromEulerDegrees({0, yaw, 0}));
+    b.MadeOf("wood_planks");
     b.Box(chair, {0, 0.45f, 0}, {0.45f, 0.05f, 0.45f}, kWood);
     for (float x : {-0.2f, 0.2f})
         for (float z : {-0.2f, 0.2f}) b.Box(chair, {x, 0.22f, z}, {0.05f, 0.45f, 0.05f}, kDarkWood);
@@ -91,6 +101,7 @@ void Shelf(Builder& b, GameObject& room, Vec3 at, float yaw, uint32_t seed) {
     GameObject& shelf = room.CreateChild("shelf" + std::to_string(room.childCount()));
     shelf.transform().SetLocalPosition(at);
     shelf.transform().SetLocalRotation(QuatFromEulerDegrees({0, yaw, 0}));
+    b.MadeOf("wood_planks");
     b.Box(shelf, {-0.9f, 1.0f, 0}, {0.05f, 2.0f, 0.35f}, kDarkWood);
     b.Box(shelf, {0.9f, 1.0f, 0}, {0.05f, 2.0f, 0.35f}, kDarkWood);
     b.Box(shelf, {0, 1.0f, -0.16f}, {1.8f, 2.0f, 0.03f}, kDarkWood);
@@ -103,16 +114,18 @@ void Shelf(Builder& b, GameObject& room, Vec3 at, float yaw, uint32_t seed) {
             const float w = 0.08f + 0.06f * v, h = 0.28f + 0.12f * v;
             const Vec4 c{0.2f + 0.4f * v, 0.12f + 0.2f * Vary(seed + static_cast<uint32_t>(book)),
                          0.1f + 0.15f * v, 1.0f};
-            b.Box(shelf, {x + w * 0.5f, y + 0.02f + h * 0.5f, 0.02f}, {w, h, 0.24f}, c);
+            b.MadeOf("paper").Box(shelf, {x + w * 0.5f, y + 0.02f + h * 0.5f, 0.02f}, {w, h, 0.24f}, c);
+            b.MadeOf("wood_planks");
             x += w + 0.015f;
         }
     }
 }
 
 void Candle(Builder& b, GameObject& room, Vec3 at) {
-    b.Part(room, ShapeKind::Cylinder, at + Vec3{0, 0.1f, 0}, {0.06f, 0.2f, 0.06f}, {0.9f, 0.88f, 0.8f, 1.0f});
-    b.Part(room, ShapeKind::Sphere, at + Vec3{0, 0.24f, 0}, {0.04f, 0.07f, 0.04f}, kFlame, 0.0f, 1.0f);
-    b.Lamp(room, at + Vec3{0, 0.3f, 0}, {1.0f, 0.7f, 0.4f, 1.0f}, 0.8f, 3.5f);
+    b.MadeOf("plastic").Part(room, ShapeKind::Cylinder, at + Vec3{0, 0.1f, 0}, {0.06f, 0.2f, 0.06f},
+                             {0.9f, 0.88f, 0.8f, 1.0f});
+    b.MadeOf("").Part(room, ShapeKind::Sphere, at + Vec3{0, 0.24f, 0}, {0.04f, 0.07f, 0.04f}, kFlame, 0.0f, 1.0f);
+    b.Lamp(room, at + Vec3{0, 0.3f, 0}, {1.0f, 0.7f, 0.4f, 1.0f}, 0.8f, 3.5f, 0.3f);
 }
 
 void Room(Builder& b, GameObject& house, int index, Vec3 centre) {
@@ -120,22 +133,24 @@ void Room(Builder& b, GameObject& house, int index, Vec3 centre) {
     room.transform().SetLocalPosition(centre);
     const uint32_t seed = static_cast<uint32_t>(index + 1) * 7919;
     // Floor boards.
+    b.MadeOf("wood_floor");
     for (int i = 0; i < 32; ++i) {
         const float x = -3.875f + 0.25f * static_cast<float>(i);
         b.Box(room, {x, -0.05f, 0}, {0.24f, 0.1f, 8.0f},
               Shade(kWood, 0.8f + 0.35f * Vary(seed + static_cast<uint32_t>(i))));
     }
     // Ceiling and beams.
-    b.Part(room, ShapeKind::Plane, {0, 3.0f, 0}, {8, 0, 8}, Shade(kWall, 0.7f), 0.0f)
+    b.MadeOf("plaster").Part(room, ShapeKind::Plane, {0, 3.0f, 0}, {8, 0, 8}, Shade(kWall, 0.7f), 0.0f)
         .transform()
         .SetLocalRotation(QuatFromEulerDegrees({180, 0, 0}));
+    b.MadeOf("wood_planks");
     for (int i = 0; i < 8; ++i)
         b.Box(room, {-3.5f + static_cast<float>(i), 2.9f, 0}, {0.15f, 0.2f, 8.0f}, kDarkWood);
     // Table with a cloth, chairs around it.
     b.Box(room, {0, 0.75f, 0}, {1.8f, 0.06f, 1.0f}, kWood);
     for (float x : {-0.8f, 0.8f})
         for (float z : {-0.4f, 0.4f}) b.Box(room, {x, 0.37f, z}, {0.07f, 0.74f, 0.07f}, kDarkWood);
-    b.Box(room, {0, 0.785f, 0}, {1.2f, 0.01f, 1.1f}, {0.55f, 0.52f, 0.45f, 1.0f});
+    b.MadeOf("fabric").Box(room, {0, 0.785f, 0}, {1.2f, 0.01f, 1.1f}, {0.55f, 0.52f, 0.45f, 1.0f});
     Chair(b, room, {0, 0, -0.85f}, 0);
     Chair(b, room, {0, 0, 0.85f}, 180);
     Chair(b, room, {-1.25f, 0, 0}, 90);
@@ -144,6 +159,7 @@ void Room(Builder& b, GameObject& house, int index, Vec3 centre) {
     for (int i = 0; i < 12; ++i) {
         const float v = Vary(seed + 500 + static_cast<uint32_t>(i));
         const Vec3 at{-0.75f + 0.13f * static_cast<float>(i), 0.9f, -0.25f + 0.5f * v};
+        b.MadeOf(i % 3 == 0 ? "tiles" : "glass");
         if (i % 3 == 0)
             b.Part(room, ShapeKind::Cylinder, at - Vec3{0, 0.1f, 0}, {0.2f, 0.02f, 0.2f},
                    {0.8f, 0.8f, 0.75f, 1.0f});
@@ -154,12 +170,14 @@ void Room(Builder& b, GameObject& house, int index, Vec3 centre) {
     Shelf(b, room, {-2.0f, 0, 3.75f}, 180, seed);
     Shelf(b, room, {3.75f, 0, 1.5f}, -90, seed + 1);
     // A bed or sofa against the wall.
-    b.Box(room, {-2.6f, 0.25f, -2.4f}, {2.0f, 0.5f, 1.4f}, kDarkWood);
-    b.Box(room, {-2.6f, 0.6f, -2.4f}, {1.9f, 0.2f, 1.3f}, kFabric);
-    b.Box(room, {-2.6f, 0.9f, -3.05f}, {2.0f, 0.8f, 0.12f}, kDarkWood);
+    b.MadeOf("wood_planks").Box(room, {-2.6f, 0.25f, -2.4f}, {2.0f, 0.5f, 1.4f}, kDarkWood);
+    b.MadeOf("fabric").Box(room, {-2.6f, 0.6f, -2.4f}, {1.9f, 0.2f, 1.3f}, kFabric);
+    b.MadeOf("wood_planks").Box(room, {-2.6f, 0.9f, -3.05f}, {2.0f, 0.8f, 0.12f}, kDarkWood);
+    b.MadeOf("fabric");
     b.Part(room, ShapeKind::Capsule, {-3.2f, 0.8f, -2.4f}, {0.35f, 0.9f, 0.35f}, {0.7f, 0.68f, 0.6f, 1.0f},
            90.0f);
     // Crates in a corner, a rug, pictures on the walls.
+    b.MadeOf("wood_planks");
     for (int i = 0; i < 6; ++i) {
         const float v = Vary(seed + 900 + static_cast<uint32_t>(i));
         const float s = 0.4f + 0.3f * v;
@@ -168,19 +186,19 @@ void Room(Builder& b, GameObject& house, int index, Vec3 centre) {
                -2.5f - 0.7f * static_cast<float>((i / 2) % 2)},
               {s, s, s}, Shade(kWood, 0.7f + 0.4f * v), 20.0f * v);
     }
-    b.Part(room, ShapeKind::Plane, {0, 0.011f, 0}, {3.0f, 0, 2.2f}, {0.35f, 0.08f, 0.08f, 1.0f});
+    b.MadeOf("fabric").Part(room, ShapeKind::Plane, {0, 0.011f, 0}, {3.0f, 0, 2.2f}, {0.35f, 0.08f, 0.08f, 1.0f});
     for (int i = 0; i < 4; ++i) {
         const float x = -2.5f + 1.6f * static_cast<float>(i);
-        b.Box(room, {x, 1.8f, -3.9f}, {0.7f, 0.9f, 0.05f}, kDarkWood);
-        b.Box(room, {x, 1.8f, -3.87f}, {0.56f, 0.76f, 0.02f},
+        b.MadeOf("wood_planks").Box(room, {x, 1.8f, -3.9f}, {0.7f, 0.9f, 0.05f}, kDarkWood);
+        b.MadeOf("paper").Box(room, {x, 1.8f, -3.87f}, {0.56f, 0.76f, 0.02f},
               Shade({0.3f, 0.3f, 0.35f, 1.0f}, 0.6f + 0.5f * Vary(seed + static_cast<uint32_t>(i))));
     }
     Candle(b, room, {0.3f, 0.78f, 0.1f});
     Candle(b, room, {-0.4f, 0.78f, -0.1f});
     Candle(b, room, {-2.0f, 1.62f, 3.6f});
     // The hanging lamp.
-    b.Part(room, ShapeKind::Cylinder, {0, 2.6f, 0}, {0.02f, 0.6f, 0.02f}, kDarkWood);
-    b.Part(room, ShapeKind::Sphere, {0, 2.25f, 0}, {0.25f, 0.25f, 0.25f}, {1.0f, 0.85f, 0.6f, 1.0f}, 0.0f,
+    b.MadeOf("metal").Part(room, ShapeKind::Cylinder, {0, 2.6f, 0}, {0.02f, 0.6f, 0.02f}, kDarkWood);
+    b.MadeOf("glass").Part(room, ShapeKind::Sphere, {0, 2.25f, 0}, {0.25f, 0.25f, 0.25f}, {1.0f, 0.85f, 0.6f, 1.0f}, 0.0f,
            0.9f);
     b.Lamp(room, {0, 2.1f, 0}, {1.0f, 0.8f, 0.55f, 1.0f}, 1.3f, 7.5f);
 }
@@ -192,6 +210,7 @@ void Wall(Builder& b, GameObject& house, Vec3 from, Vec3 to, float door) {
     const Vec3 dir = d / length;
     const float yaw = glm::degrees(std::atan2(dir.x, dir.z));
     const int boards = static_cast<int>(length / 0.5f);
+    b.MadeOf("wood_planks");
     for (int i = 0; i < boards; ++i) {
         const float s = (static_cast<float>(i) + 0.5f) * 0.5f;
         if (door >= 0.0f && std::abs(s - door) < 0.8f) {
@@ -204,7 +223,8 @@ void Wall(Builder& b, GameObject& house, Vec3 from, Vec3 to, float door) {
 }
 
 void Yard(Builder& b, GameObject& yard) {
-    b.Part(yard, ShapeKind::Plane, {0, -0.12f, 0}, {80, 0, 60}, {0.1f, 0.13f, 0.08f, 1.0f});
+    b.MadeOf("grass").Part(yard, ShapeKind::Plane, {0, -0.12f, 0}, {80, 0, 60}, {0.1f, 0.13f, 0.08f, 1.0f});
+    b.MadeOf("wood_planks");
     // Fence posts and rails around the plot.
     const float hx = 22.0f, hz = 16.0f;
     const Vec3 corners[] = {{-hx, 0, -hz}, {hx, 0, -hz}, {hx, 0, hz}, {-hx, 0, hz}};
@@ -224,8 +244,9 @@ void Yard(Builder& b, GameObject& yard) {
         const float a = 6.2832f * static_cast<float>(i) / 30.0f;
         const float r = 17.0f + 3.0f * Vary(static_cast<uint32_t>(i) * 3);
         const Vec3 at{std::cos(a) * r, 0, std::sin(a) * r * 0.75f};
-        b.Part(yard, ShapeKind::Cylinder, at + Vec3{0, 2.0f, 0}, {0.35f, 4.0f, 0.35f},
+        b.MadeOf("wood_planks").Part(yard, ShapeKind::Cylinder, at + Vec3{0, 2.0f, 0}, {0.35f, 4.0f, 0.35f},
                {0.18f, 0.14f, 0.1f, 1.0f});
+        b.MadeOf("grass");
         for (int k = 0; k < 3; ++k)
             b.Part(yard, ShapeKind::Sphere,
                    at + Vec3{0.4f * static_cast<float>(k - 1), 3.8f + 0.5f * static_cast<float>(k % 2), 0.3f},
@@ -234,10 +255,11 @@ void Yard(Builder& b, GameObject& yard) {
     for (int i = 0; i < 24; ++i) {
         const Vec3 at{-14.0f + 1.4f * static_cast<float>(i % 12), 0,
                       10.0f + 1.8f * static_cast<float>(i / 12)};
-        b.Box(yard, at + Vec3{0, 0.45f, 0}, {0.6f, 0.9f, 0.15f}, {0.35f, 0.35f, 0.37f, 1.0f},
+        b.MadeOf("concrete").Box(yard, at + Vec3{0, 0.45f, 0}, {0.6f, 0.9f, 0.15f}, {0.35f, 0.35f, 0.37f, 1.0f},
               6.0f * (Vary(static_cast<uint32_t>(i)) - 0.5f));
-        b.Box(yard, at + Vec3{0, 0.05f, 0.5f}, {0.7f, 0.1f, 1.2f}, {0.12f, 0.1f, 0.08f, 1.0f});
+        b.MadeOf("soil").Box(yard, at + Vec3{0, 0.05f, 0.5f}, {0.7f, 0.1f, 1.2f}, {0.12f, 0.1f, 0.08f, 1.0f});
     }
+    b.MadeOf("concrete");
     for (int i = 0; i < 120; ++i) {
         const float v = Vary(static_cast<uint32_t>(i) + 7000), w = Vary(static_cast<uint32_t>(i) + 8000);
         const Vec3 at{-20.0f + 40.0f * v, 0.05f, -14.5f + 29.0f * w};
@@ -246,9 +268,9 @@ void Yard(Builder& b, GameObject& yard) {
         b.Part(yard, ShapeKind::Sphere, at, {s, s * 0.6f, s}, {0.28f, 0.27f, 0.26f, 1.0f});
     }
     b.Lamp(yard, {-13.0f, 2.5f, -9.5f}, {0.6f, 0.7f, 1.0f, 1.0f}, 1.0f, 10.0f);
-    b.Part(yard, ShapeKind::Sphere, {-13.0f, 2.6f, -9.5f}, {0.3f, 0.3f, 0.3f}, {0.7f, 0.8f, 1.0f, 1.0f}, 0.0f,
+    b.MadeOf("glass").Part(yard, ShapeKind::Sphere, {-13.0f, 2.6f, -9.5f}, {0.3f, 0.3f, 0.3f}, {0.7f, 0.8f, 1.0f, 1.0f}, 0.0f,
            1.0f);
-    b.Part(yard, ShapeKind::Cylinder, {-13.0f, 1.25f, -9.5f}, {0.1f, 2.5f, 0.1f}, {0.1f, 0.1f, 0.1f, 1.0f});
+    b.MadeOf("rusty_metal").Part(yard, ShapeKind::Cylinder, {-13.0f, 1.25f, -9.5f}, {0.1f, 2.5f, 0.1f}, {0.1f, 0.1f, 0.1f, 1.0f});
 }
 
 void Hud(GameObject& canvas) {

@@ -51,6 +51,8 @@ DH_COMPONENT(ParticleEffect) {
     c.Field("spread", &ParticleEffect::spread);
     c.Field("color", &ParticleEffect::color);
     c.Field("additive", &ParticleEffect::additive);
+    c.Field("drift", &ParticleEffect::drift);
+    c.Field("gravity", &ParticleEffect::gravity);
     c.Field("emitting", &ParticleEffect::emitting_);
     c.Op("Play", &ParticleEffect::Play);
     c.Op("Stop", &ParticleEffect::Stop);
@@ -91,6 +93,7 @@ void ParticleEffect::Simulate(double dt) {
     const auto step = static_cast<float>(dt);
     for (Particle& p : particles_) {
         p.age += step;
+        p.velocity += gravity * step;
         p.position += p.velocity * step;
     }
     const float life = lifetime;
@@ -103,6 +106,11 @@ void ParticleEffect::Emit(double dt) {
         seed_ = HashText(gameObject().Path());
         seeded_ = true;
     }
+    // Room for a lifetime's worth at once, so that an effect filling up to its steady state does
+    // not grow its storage frame after frame.
+    const auto steady = std::min<std::size_t>(
+        kMaxParticles, static_cast<std::size_t>(std::ceil(static_cast<double>(rate) * lifetime)) + 8);
+    if (particles_.capacity() < steady) particles_.reserve(steady);
     owed_ += static_cast<double>(rate) * dt;
     const auto due = static_cast<uint64_t>(std::floor(owed_));
     owed_ -= static_cast<double>(due);
@@ -118,7 +126,8 @@ void ParticleEffect::Emit(double dt) {
         p.position =
             origin + Direction(Draw(seed_, n, 0), Draw(seed_, n, 1)) * (0.25f * reach * Draw(seed_, n, 2));
         p.velocity = Direction(Draw(seed_, n, 3), Draw(seed_, n, 4)) *
-                     (0.75f * reach / lifetime * (0.5f + 0.5f * Draw(seed_, n, 5)));
+                     (0.75f * reach / lifetime * (0.5f + 0.5f * Draw(seed_, n, 5))) +
+                     drift;
         // Spread over the frame, so a low frame rate does not emit in clumps.
         p.age = static_cast<float>(dt * (static_cast<double>(due - 1 - i) + 0.5) / static_cast<double>(due));
         p.position += p.velocity * p.age;

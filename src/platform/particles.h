@@ -25,6 +25,10 @@ public:
     Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
     // Light that adds up (glows, sparks, fire) instead of see-through colour (smoke, sprays).
     bool additive = false;
+    // Metres per second every particle leaves with on top of its spread (flames rising, a stream
+    // pouring), and the pull on it over its life in metres per second squared (water falling).
+    Vec3 drift{0.0f};
+    Vec3 gravity{0.0f};
 
     // One particle in the air, in world space: it leaves near the object and drifts outwards,
     // so that over its life it fills `spread` metres around where it left.

@@ -56,6 +56,15 @@ public:
     float height = 1.8f;
     // Clothing or skin colour that tells one figure of a kind from another.
     Vec4 color{0.6f, 0.55f, 0.5f, 1.0f};
+
+    // The drawing's memory of the clip it posed last, so that a change of clip blends over a
+    // moment instead of snapping. Only the pose maker touches it; the game never reads it.
+    struct PoseMemory {
+        std::string clip, fromClip;
+        float time = 0.0f, fromTime = 0.0f;
+        bool posed = false;
+    };
+    mutable PoseMemory poseMemory;
 };
 
 enum class LightType { Directional, Point, Spot };
@@ -71,7 +80,15 @@ public:
     float intensity = 1.0f;
     float range = 10.0f;  // metres; point and spot
     float angle = 40.0f;  // degrees; spot
+    // How unsteady the lamp is, 0 (steady) to 1 (stutters down to dark now and then): a failing
+    // bulb, a candle. Only what is drawn flickers; the game never reads it.
+    float flicker = 0.0f;
 };
+
+// What a lamp of that `flicker` gives of its intensity at `seconds` of game time: 1 for a steady
+// one, between 1 - flicker and 1 otherwise. `phase` tells one lamp's stutter from another's. The
+// same on every machine; draws from no random generator.
+float FlickerFactor(float flicker, double seconds, unsigned phase);
 
 // A view into the scene. Of the cameras that are active and enabled, the one with the highest
 // depth renders (the first in scene order among equals). The player's camera carries the tag

@@ -5,6 +5,7 @@
 #include <stb_image.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -235,7 +236,9 @@ TEST_F(WindowTest, PlayingParticleEffectsShowAndGoWithTheirObject) {
         Lines({"frames 2", "screenshot " + Path("before.png").string(), "activate Sparks", "activate Smoke",
                "frames 30", "screenshot " + Path("playing.png").string(), "deactivate Sparks",
                "deactivate Smoke", "frames 1", "screenshot " + Path("gone.png").string()}));
-    ASSERT_EQ(Run("--scene WindowLit --window --script " + script), 0) << output;
+    // At low quality: the film grain of the last pass changes every frame, and this compares
+    // pixels from frame to frame.
+    ASSERT_EQ(Run("--pref RenderQuality=0 --scene WindowLit --window --script " + script), 0) << output;
     const Picture before = Load(Path("before.png")), playing = Load(Path("playing.png")),
                   gone = Load(Path("gone.png"));
     ASSERT_TRUE(before.loaded() && playing.loaded() && gone.loaded()) << output;
@@ -312,3 +315,35 @@ TEST_F(WindowTest, BannersAreDrawnAtTheirPositions) {
 }
 
 }  // namespace
+
+TEST_F(WindowTest, GalleryShowsEveryLevelItsOwnWayAndTheVillainInTheTorchLight) {
+    const fs::path shots = dir_ / "gallery";
+    ASSERT_EQ(RunGame("--gallery " + shots.string()), 0) << output;
+    std::vector<std::string> names = {"menu_Splash.png", "menu_MainMenu.png", "menu_LevelSelection.png",
+                                      "cutscene01_opening.png", "villain.png"};
+    std::vector<Picture> levels;
+    for (int level = 1; level <= 15; ++level) {
+        char name[32];
+        std::snprintf(name, sizeof name, "level%02d.png", level);
+        names.push_back(name);
+        levels.push_back(Load(shots / name));
+        ASSERT_TRUE(levels.back().loaded()) << name;
+    }
+    for (const std::string& name : names) {
+        const Picture p = Load(shots / name);
+        ASSERT_TRUE(p.loaded()) << name;
+        EXPECT_GT(p.spread(), 4.0) << name << " is blank";
+    }
+    for (std::size_t a = 0; a < levels.size(); ++a)
+        for (std::size_t b = a + 1; b < levels.size(); ++b)
+            EXPECT_GT(MeanDifference(levels[a], levels[b]), 1.0) << "levels " << a + 1 << " and " << b + 1;
+    // His dark red suit fills the middle of the frame.
+    const Picture villain = Load(shots / "villain.png");
+    int red = 0, total = 0;
+    for (int y = 260; y < 460; y += 4)
+        for (int x = 560; x < 720; x += 4, ++total) {
+            const auto c = villain.at(x, y);
+            if (c[0] > 40 && c[0] > 2 * c[1] && c[0] > 2 * c[2]) ++red;
+        }
+    EXPECT_GT(red, total / 3) << red << " of " << total << " middle pixels are his";
+}

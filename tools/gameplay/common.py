@@ -22,7 +22,7 @@ BARRIER = [0.55, 0.12, 0.1, 0.85]
 WOOD = [0.35, 0.24, 0.16, 1]
 METAL = [0.4, 0.42, 0.45, 1]
 HINT = [0.9, 0.85, 0.5, 1]
-FINISH = [0.2, 0.8, 0.3, 1]
+FINISH = [1.0, 0.8, 0.5, 1]  # the warm light of the way out
 
 WALL_HEIGHT = 3.0
 WALL_THICKNESS = 0.2
@@ -77,8 +77,27 @@ def use(template, name=None, pos=None, *, rotation=None, tag=None, active=True, 
                    rotation=rotation, fields=fields, components=components, children=children)
 
 
-def shape(size, color, kind="Box", offset=None, emissive=None):
-    f = {"kind": kind, "size": vec(size), "color": list(color)}
+# The native size of each prop model (metres, as meshgen builds it): a Model shape is drawn fitted to
+# its `size`, so giving it this size keeps the model's own proportions.
+PROP_SIZE = {
+    "key": (0.194, 0.016, 0.068), "map": (0.4, 0.0157, 0.28), "ice_cream": (0.085, 0.235, 0.085),
+    "drill": (0.08, 0.24, 0.335), "cutter": (0.2153, 0.028, 0.5724), "rod": (0.034, 0.1104, 1.205),
+    "smoke_grenade": (0.064, 0.1398, 0.077), "paint_spray": (0.065, 0.207, 0.066),
+    "fridge_door": (0.7, 0.85, 0.08), "cage_door": (1.0, 1.8, 0.085), "cage": (1.2, 2.0, 1.2),
+    "van": (2.36, 1.95, 5.47), "wheel": (0.8, 0.3, 0.8), "window": (1.0, 1.0, 0.05),
+    "light_switch": (0.12, 0.18, 0.035), "horn": (0.368, 0.368, 0.049), "radio": (0.3728, 0.5206, 0.111),
+    "door": (0.9, 2.1, 0.1685), "finish_gate": (2.0, 2.4, 0.6), "footprint": (0.102, 0.004, 0.254),
+}
+WHITE = (1, 1, 1, 1)
+
+
+def shape(size, color, kind="Box", offset=None, emissive=None, material=None, model=None):
+    """A drawn shape; `model` makes it the named prop model (kind "Model") fitted to `size`."""
+    f = {"kind": "Model" if model else kind, "size": vec(size), "color": list(color)}
+    if model:
+        f["model"] = model
+    if material:
+        f["material"] = material
     if offset is not None:
         f["offset"] = vec(offset)
     if emissive is not None:
@@ -86,8 +105,22 @@ def shape(size, color, kind="Box", offset=None, emissive=None):
     return comp("Shape", **f)
 
 
+def drawn_as(o, model, *, yaw=0.0, offset=None):
+    """Object `o` (a box) drawn as the prop `model` instead of its box shape, at the model's own size,
+    turned by `yaw` on a child of its own; its collider stays as it was."""
+    o["components"] = [c for c in o.get("components", ()) if c["type"] != "Shape"]
+    o.setdefault("children", []).append(obj("Drawn", offset, rotation=[0, yaw, 0] if yaw else None,
+                                            components=[prop(model)]))
+    return o
+
+
+def prop(model, offset=None, emissive=None, size=None):
+    """A prop model at its own size (or fitted to `size`), in the colours it is built with."""
+    return shape(size or PROP_SIZE[model], WHITE, offset=offset, emissive=emissive, model=model)
+
+
 def box(name, center, size, color=WALL, *, walkable=False, solid=True, tag=None, active=True, rotation=None,
-        children=()):
+        children=(), material=None):
     """A solid box (a collider and its shape), centred at `center`."""
     comps = []
     if solid:
@@ -95,17 +128,17 @@ def box(name, center, size, color=WALL, *, walkable=False, solid=True, tag=None,
         if walkable:
             f["walkable"] = True
         comps.append(comp("BoxCollider", **f))
-    comps.append(shape(size, color))
+    comps.append(shape(size, color, material=material))
     return obj(name, center, rotation=rotation, tag=tag, active=active, components=comps, children=children)
 
 
-def floor(name, x0, z0, x1, z1, color=FLOOR, top=0.0, thickness=0.4):
+def floor(name, x0, z0, x1, z1, color=FLOOR, top=0.0, thickness=0.4, material=None):
     """A walkable slab whose top is at `top`."""
     return box(name, [(x0 + x1) / 2, top - thickness / 2, (z0 + z1) / 2], [abs(x1 - x0), thickness, abs(z1 - z0)],
-               color, walkable=True)
+               color, walkable=True, material=material)
 
 
-def wall(name, a, b, *, gaps=(), height=WALL_HEIGHT, thickness=WALL_THICKNESS, color=WALL, base=0.0):
+def wall(name, a, b, *, gaps=(), height=WALL_HEIGHT, thickness=WALL_THICKNESS, color=WALL, base=0.0, material=None):
     """An axis-aligned wall from (x, z) point `a` to `b`, with door gaps given as (distance from `a` to the
     gap's centre, gap width). Returns the list of wall segments (named name, name_1, ...)."""
     (ax, az), (bx, bz) = a, b
@@ -132,7 +165,7 @@ def wall(name, a, b, *, gaps=(), height=WALL_HEIGHT, thickness=WALL_THICKNESS, c
         else:
             center = [ax, base + height / 2, az + sign * mid]
             size = [thickness, height, seg]
-        out.append(box(name if i == 0 else f"{name}_{i}", center, size, color))
+        out.append(box(name if i == 0 else f"{name}_{i}", center, size, color, material=material))
     return out
 
 
@@ -158,16 +191,42 @@ def trigger(name, center, size, components=(), *, active=True, children=(), tag=
 
 
 def finish(name, center, size=(2, 2, 2), active=True):
-    """The level's finish: a trigger volume with `levelComp`, drawn as a glowing mat on the floor."""
+    """The level's finish: a trigger volume with `levelComp`, drawn as a lit doorway standing in it, with
+    a warm lamp and a haze of light motes over its threshold."""
+    floor_y = -size[1] / 2
+    gate = PROP_SIZE["finish_gate"]
     return trigger(name, center, size, [comp("levelComp"),
-                                        shape([size[0], 0.05, size[2]], FINISH, offset=[0, -size[1] / 2 + 0.03, 0],
-                                              emissive=0.8)], active=active)
+                                        prop("finish_gate", offset=[0, floor_y + gate[1] / 2, 0], emissive=0.8)],
+                   active=active, children=[
+        point_light("DoorwayLight", [0, floor_y + 2.1, -0.6], color=(1, 0.82, 0.55, 1), intensity=1.3, range_=6,
+                    active=True),
+        particles("DoorwayGlow", [0, floor_y + 1.0, 0], color=(1.0, 0.85, 0.55, 0.35), rate=10, lifetime=2.5,
+                  size=0.12, spread=0.7, additive=True),
+    ])
+
+
+# The prop model of each pick-up, by its tag.
+PICKUP_MODEL = {"key": "key", "key1": "key", "IceCream": "ice_cream", "IceCream1": "ice_cream", "Map": "map",
+                "Drill": "drill", "Cutter": "cutter", "Rod": "rod", "rod1": "rod", "SmokeGrenade": "smoke_grenade",
+                "paint": "paint_spray"}
 
 
 def pickup(name, tag, pos, color=(0.9, 0.7, 0.2, 1), size=(0.3, 0.2, 0.3)):
-    """An item the scanner picks up: reach is measured to its origin."""
-    return use("Pickup", name, pos, tag=tag, fields={"BoxCollider.size": vec(size), "Shape.size": vec(size),
-                                                      "Shape.color": list(color)})
+    """An item the scanner picks up: reach is measured to its origin. Its collider keeps `size`; it is drawn
+    as its prop model (see PICKUP_MODEL), tinted by `color`."""
+    model = PICKUP_MODEL[tag]
+    return use("Pickup", name, pos, tag=tag, fields={"BoxCollider.size": vec(size), **pickup_look(model, color)})
+
+
+def pickup_look(model, color=WHITE):
+    """The Pickup template's shape fields that draw `model`."""
+    return {"Shape.kind": "Model", "Shape.model": model, "Shape.size": vec(PROP_SIZE[model]),
+            "Shape.color": list(tint(color))}
+
+
+def tint(color):
+    """A light tint from an item's colour, so the model's own colours still read under it."""
+    return [round(0.6 + 0.4 * c, 3) for c in color[:3]] + [1]
 
 
 def barrier(name, center, size, active=True):
@@ -181,10 +240,49 @@ def point_light(name, pos, *, color=(1, 0.85, 0.6, 1), intensity=1.6, range_=9, 
 
 
 def particles(name, pos, *, color=(0.8, 0.8, 0.85, 0.6), rate=30, lifetime=2.0, size=0.25, spread=0.6,
-              active=True, play=True, loop=True):
+              active=True, play=True, loop=True, additive=False, drift=None, gravity=None, children=()):
+    f = {}
+    if additive:
+        f["additive"] = True
+    if drift:
+        f["drift"] = vec(drift)
+    if gravity:
+        f["gravity"] = vec(gravity)
     return obj(name, pos, active=active, components=[comp("ParticleEffect", playOnAwake=play, loop=loop, rate=rate,
                                                           lifetime=lifetime, size=size, spread=spread,
-                                                          color=list(color))])
+                                                          color=list(color), **f)], children=children)
+
+
+def smoke_volume(name, pos, *, color=(0.8, 0.8, 0.82, 0.45), rate=40, size=1.0, spread=2.0, lifetime=4.0,
+                 active=True):
+    """A volume of smoke that fills `spread` metres around `pos` and rolls slowly upwards: a main
+    cloud and four puffs around it (stopping the main one stops them all)."""
+    puffs = [obj(f"Puff{i}", [dx * spread * 0.45, 0.2 * i, dz * spread * 0.45], components=[
+        comp("ParticleEffect", playOnAwake=True, loop=True, rate=rate / 3, lifetime=lifetime, size=size * 0.8,
+             spread=spread * 0.6, color=list(color), drift=[0, 0.15, 0])])
+        for i, (dx, dz) in enumerate([(1, 0), (-1, 0), (0, 1), (0, -1)])]
+    return obj(name, pos, active=active, components=[
+        comp("ParticleEffect", playOnAwake=True, loop=True, rate=rate, lifetime=lifetime, size=size,
+             spread=spread, color=list(color), drift=[0, 0.25, 0])], children=puffs)
+
+
+def fire_parts(light_at, *, spread=1.2, intensity=1.8):
+    """What makes a fire under an object whose own effect is its flames: tongues of flame, embers,
+    a column of smoke and a warm flickering light."""
+    return [
+        obj("Tongues", [0, 0.6, 0], components=[
+            comp("ParticleEffect", playOnAwake=True, loop=True, rate=70, lifetime=0.7, size=0.35, spread=spread * 0.7,
+                 color=[1.0, 0.75, 0.25, 0.9], additive=True, drift=[0, 1.4, 0])]),
+        obj("Embers", [0, 0.8, 0], components=[
+            comp("ParticleEffect", playOnAwake=True, loop=True, rate=14, lifetime=1.6, size=0.05, spread=spread,
+                 color=[1.0, 0.55, 0.15, 1.0], additive=True, drift=[0, 1.8, 0], gravity=[0, -0.6, 0])]),
+        obj("Smoke", [0, 1.6, 0], components=[
+            comp("ParticleEffect", playOnAwake=True, loop=True, rate=12, lifetime=3.5, size=0.9, spread=spread,
+                 color=[0.16, 0.15, 0.15, 0.45], drift=[0, 0.9, 0])]),
+        obj("FireLight", light_at, components=[
+            comp("Light", type="Point", color=[1, 0.5, 0.2, 1], intensity=intensity, range=9),
+            comp("Flicker", amount=0.45, speed=9.0)]),
+    ]
 
 
 def sound(name, clip, *, pos=None, loop=True, active=False, play=True, **fields):
@@ -213,9 +311,9 @@ def panel(name, color, children, active, rect=None):
     return obj(name, active=active, components=[comp("Image", **f)], children=children)
 
 
-def camera(name, pos, rotation, active=False, depth=10, children=()):
+def camera(name, pos, rotation, active=False, depth=10, children=(), components=()):
     """A cut-scene camera: the active camera of the highest depth is the one that shows."""
-    return obj(name, pos, rotation=rotation, active=active, components=[comp("Camera", depth=depth)],
+    return obj(name, pos, rotation=rotation, active=active, components=[comp("Camera", depth=depth), *components],
                children=children)
 
 
@@ -270,8 +368,8 @@ class Level:
         name = f"FootSteps{self.n}"
         kids = []
         for i, points in enumerate(stages):
-            steps = [obj(f"Step{j}", [p[0], 0.02, p[1]],
-                         components=[shape([0.35, 0.01, 0.5], HINT, kind="Plane", emissive=0.6)])
+            steps = [footprints(f"Step{j}", p, points[j + 1] if j + 1 < len(points) else None,
+                                points[j - 1] if j > 0 else None)
                      for j, p in enumerate(points)]
             kids.append(obj(f"Stage{i}", active=(i == 0 and self.n >= 2), children=steps))
         self.add(obj(name, children=kids))
@@ -305,13 +403,11 @@ class Level:
              "tracks": [{"target": "./Body", "property": "Rotation", "from": [0, -20, 0], "to": [0, 20, 0]}]},
             {"name": "Idle", "loop": True, "length": 2.0},
         ]
+        # He is drawn as a tall figure standing on the floor (his origin is 1 m up), posed from his
+        # animator; Body and Arm stay for the clips that turn them.
         body = obj("Body", children=[
-            obj("Torso", [0, 0.1, 0], components=[shape([0.8, 1.3, 0.5], (0.45, 0.1, 0.1, 1), kind="Capsule")]),
-            obj("Head", [0, 0.95, 0], components=[shape([0.55, 0.55, 0.55], (0.92, 0.9, 0.86, 1), kind="Sphere")]),
-            obj("Nose", [0, 0.95, 0.3], components=[shape([0.14, 0.14, 0.14], (0.9, 0.1, 0.1, 1), kind="Sphere",
-                                                           emissive=0.3)]),
-            obj("Arm", [0.45, 0.4, 0], children=[
-                obj("Hand", [0, -0.3, 0.3], components=[shape([0.18, 0.6, 0.18], (0.45, 0.1, 0.1, 1))])]),
+            obj("Figure", [0, -1.0, 0], components=[figure_of("Villain", VILLAIN_SUIT)]),
+            obj("Arm", [0.45, 0.4, 0], children=[obj("Hand", [0, -0.3, 0.3])]),
         ])
         self.add(obj("Villain", [x, y + 1.0, z], rotation=[0, yaw, 0] if yaw else None, tag="Enemy", components=[
             comp("CapsuleCollider", radius=0.4, height=2.0, isKinematic=True),
@@ -325,7 +421,7 @@ class Level:
             camera("AttackCamera", [0, 0.7, 1.2], [10, 180, 0], depth=30),
             sound("ScarySound", "scare", loop=False),
             obj("CagePlayer", active=False, children=[
-                box("Bars", [0, 0, 1.6], [1.2, 2.0, 1.2], (0.3, 0.3, 0.32, 0.5), solid=False)]),
+                obj("Bars", [0, 0, 1.6], components=[prop("cage")])]),
             obj("Fridge"),
         ]))
         self.add(marker("ReviveSpawn", revive[0]), marker("ReviveSpawn2", revive[1]))
@@ -366,16 +462,55 @@ def hint_trail(*points, step=1.4):
 
 def lamp_bulb(color=(1.0, 0.9, 0.6, 1), size=0.2):
     """A glowing bulb to put under a light that a goal switches on, so the lamp is seen to come on."""
-    return obj("Bulb", components=[shape([size, size, size], color, kind="Sphere", emissive=1.0)])
+    return obj("Bulb", components=[shape([size, size, size], color, kind="Sphere", emissive=1.0, material="glass")])
 
 
-def person(name, pos, color, *, head=(0.9, 0.88, 0.84, 1), yaw=0.0, active=True, components=(), children=()):
-    """A standing person (a captive, a watcher, an actor of a cut scene): body and head, no collider, so
-    it never blocks a ray or a path."""
+VILLAIN_SUIT = (0.45, 0.1, 0.1, 1)
+# Full heights in metres: he is big, the girl small.
+FIGURE_HEIGHT = {"Villain": 2.35, "Captive": 1.3, "Dancer": 1.8, "Watcher": 1.75}
+
+
+def figure_of(kind, color, height=None):
+    """The articulated figure of a person of `kind` (Villain, Captive, Dancer, Watcher)."""
+    return comp("Figure", kind=kind, height=height or FIGURE_HEIGHT[kind], color=list(color))
+
+
+def person_kind(name):
+    """Who a person of a level is, by its name: the clown actors are him, the girls and dolls captives."""
+    if "Clown" in name:
+        return "Villain"
+    if "Girl" in name or "Doll" in name:
+        return "Captive"
+    return "Watcher"
+
+
+def person(name, pos, color, *, head=None, yaw=0.0, active=True, components=(), children=(), kind=None):
+    """A standing person (a captive, a watcher, an actor of a cut scene): an articulated figure posed by
+    the person's animator, if it has one, and no collider, so it never blocks a ray or a path. Its Head
+    child is what clips turn to turn the head. (`head`, the old head colour, is the skin's business now.)"""
+    del head
     return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, active=active, components=components,
-               children=[obj("Body", [0, 0.75, 0], components=[shape([0.5, 1.1, 0.35], color, kind="Capsule")]),
-                         obj("Head", [0, 1.5, 0], components=[shape([0.32, 0.32, 0.32], head, kind="Sphere")]),
+               children=[obj("Body", components=[figure_of(kind or person_kind(name), color)]),
+                         obj("Head", [0, 1.5, 0]),
                          *children])
+
+
+def footprints(name, at, towards=None, came_from=None):
+    """One step of the footstep hint at floor point `at`: a pair of faintly glowing shoe prints, turned
+    along the way (towards the next point, or on from the previous one)."""
+    import math
+    x, z = at
+    if towards is not None:
+        dx, dz = towards[0] - x, towards[1] - z
+    elif came_from is not None:
+        dx, dz = x - came_from[0], z - came_from[1]
+    else:
+        dx, dz = 0.0, 1.0
+    yaw = round(math.degrees(math.atan2(dx, dz)), 2)
+    size = PROP_SIZE["footprint"]
+    return obj(name, [x, 0.02, z], rotation=[0, yaw, 0] if yaw else None, components=[
+        shape(size, HINT, offset=[0.09, 0, 0.12], emissive=0.35, model="footprint"),
+        shape(size, HINT, offset=[-0.09, 0, -0.12], emissive=0.35, model="footprint")])
 
 
 def level_music(lv, clip="dread"):
@@ -405,3 +540,160 @@ def beacon(lv, at, zone):
         point_light("Glow", [0, 1.5, 0], color=(1, 0.85, 0.4, 1), intensity=1.2, range_=6, active=True),
         trigger("StoryZone", [0, 1.5, 0], [3, 3, 3], [zone]),
     ]))
+
+
+# -- materials -------------------------------------------------------------------------------------------
+# What each shape of the scene is made of, for the shapes whose building block did not say: the first
+# rule whose name pattern matches the object's name (its "_N" segment number dropped) and whose colour,
+# if the rule names one, is the shape's colour. A shape no rule matches stops the generator, so a new
+# object is given its material when it is added.
+_INSIDE = r"(House|Hall|Bedroom|Kitchen|Living|Study|Pantry|Utility|Rooms|Store|Wing|Locked|Cross|West|Lintel|Sill)"
+MATERIAL_RULES = [
+    (r"Step\d+", None, "soil"),
+    # Things in the rooms and the yard, before the walls they may share a name with.
+    (r".*", BARRIER, "wood_planks"),
+    (r".*(Bed|Sofa|Armchair|Coats|Dress|Hair|Torso|Hand|HayBales|Shoes)", None, "fabric"),
+    (r".*(Table|Desk|Bench|Cabinet|Cupboard|Dresser|Sideboard|Wardrobe|Bookcase|Bookshelf|Shelf|Shelves|Crates|"
+     r"Woodpile|Workbench|Compost|Swing|CoatStand|TvStand|Piano|BurningDebris|Tree.*|Leg\d)", WOOD, "wood_planks"),
+    (r".*(Piano|BurningDebris|Tree.*)", None, "wood_planks"),
+    (r"Counter", (0.32, 0.3, 0.28, 1), "tiles"),
+    (r"Bathtub|Washer", None, "tiles"),
+    (r"Head|Nose", None, "skin"),
+    (r"(Window|Windscreen|Greenhouse|Water|Column|Bulb|Lantern\d*|Light[EW]|WindowGlow)", None, "glass"),
+    (r"(Tyres|Wheel\d*)", None, "rubber"),
+    (r"(Car|OldCar|Tractor|OldVan|WreckedCar|Body|Skip|Toolbox|Can|Stripe\d*)", None, "painted_metal"),
+    (r"Bins", (0.15, 0.3, 0.15, 1), "plastic"),
+    (r"(Radio|Dashboard|Dial|Horn|HornRod|WaterButton)", None, "plastic"),
+    (r"(Bars.*|Back|Left|Right|Door|DoorOpen|Roof)", (0.3, 0.3, 0.32, 0.6), "rusty_metal"),
+    (r"Bars.*", None, "rusty_metal"),
+    (r"Roof", (0.28, 0.28, 0.3, 0.9), "rusty_metal"),
+    (r"Left|Right", None, "painted_metal"),
+    (r"(Front|Locked)?(Front)?Door(Open|Shut)?", None, "painted_door"),
+    (r"Finish|GateSign", None, "painted_metal"),
+    (r".*Shelf|Stove|Barrels?|.*Rack|Tank|Trough|LampPost|Spout|PumpBox|Post|Hub", None, "metal"),
+    # The ground.
+    (r".*(Ground|Garden|Grass|Passage|Lawn|StripFloor|YardFloor|Floor)", GRASS, "grass"),
+    (r"(Driveway|Street|Lane|DriveFloor|StreetFloor)", None, "asphalt"),
+    (r".*(Slab|PorchSteps)", None, "concrete"),
+    (r"Path", None, "gravel"),
+    (r".*(Floor|Boards)", None, "wood_floor"),
+    (r"Hedge|Reeds", None, "grass"),
+    # Walls, fences and roofs.
+    (r".*", WOOD, "wood_planks"),
+    (r".*", METAL, "metal"),
+    (r"Wall[NSEW]", (0.78, 0.78, 0.74, 1), "tiles"),
+    (r"Wall[NSEW]", (0.55, 0.6, 0.55, 1), "wallpaper"),
+    (r"Roof", (0.78, 0.78, 0.74, 1), "painted_metal"),
+    (r"Roof", (0.55, 0.6, 0.55, 1), "plaster"),
+    (r"(Pen|Van)(N|S|E|W|North|South|East|West|Roof)", None, "painted_metal"),
+    (r"(Garage|Workshop|Shed|ToolShed|ShutterBox|Fireplace).*", None, "brick"),
+    (_INSIDE + r"(N|S|E|W|North|South|East|West|Wall|Split|Mid|Rooms|Strip)?", WALL, "wallpaper"),
+    (r".*", WALL, "brick"),
+    (r".*", WALL_DARK, "brick"),
+    (r"Gate", None, "painted_metal"),
+]
+
+
+def _same_color(a, b):
+    return len(a) >= 3 and all(abs(float(x) - float(y)) < 1e-6 for x, y in zip(a, b))
+
+
+def material_for(name, color):
+    import re
+    base = re.sub(r"_\d+$", "", name)
+    for pattern, rule_color, material in MATERIAL_RULES:
+        if re.fullmatch(pattern, base) and (rule_color is None or _same_color(color, rule_color)):
+            return material
+    return None
+
+
+def assign_materials(objects):
+    """Gives every shape under `objects` that has no material (but a prop model) the one MATERIAL_RULES
+    says; raises with the list of shapes no rule covers."""
+    missing = []
+
+    def walk(o, path):
+        name = o.get("name") or o.get("template", "")
+        here = f"{path}/{name}"
+        for c in o.get("components", ()):
+            if c["type"] != "Shape":
+                continue
+            f = c.setdefault("fields", {})
+            if f.get("material") or f.get("kind") == "Model":  # a model's parts name their own
+                continue
+            m = material_for(name, f.get("color", ()))
+            if m is None:
+                missing.append(f"{here} {f.get('color')}")
+            else:
+                f["material"] = m
+        for ch in o.get("children", ()):
+            walk(ch, here)
+
+    for o in objects:
+        walk(o, "")
+    if missing:
+        raise ValueError("shapes without a material (add a rule to MATERIAL_RULES or pass material=):\n  " +
+                         "\n  ".join(missing))
+
+
+# -- cut-scene moves ---------------------------------------------------------------------------------------
+
+def aim(frm, to):
+    """The [pitch, yaw, 0] that turns an object at `frm` to face `to` (a positive pitch looks down)."""
+    import math
+    dx, dy, dz = (to[i] - frm[i] for i in range(3))
+    return [round(math.degrees(math.atan2(-dy, math.hypot(dx, dz))), 2), round(math.degrees(math.atan2(dx, dz)), 2), 0]
+
+
+def key(t, pos, rotation=(0, 0, 0), *, cut=False, visible=True):
+    """A key of a MotionPath: at `t` seconds after its object is switched on, at `pos` turned by `rotation`."""
+    k = {"time": round(float(t), 3), "position": vec(pos), "rotation": vec(rotation)}
+    if cut:
+        k["cut"] = True
+    if not visible:
+        k["visible"] = False
+    return k
+
+
+def motion_path(*keys):
+    return comp("MotionPath", keys=list(keys))
+
+
+def walk_keys(points, t0, speed, *, visible=True):
+    """Keys that walk an actor through floor `points` (x, z) from `t0` at `speed` m/s, turned along each
+    leg; returns the keys and the time of arrival."""
+    import math
+    out, t = [], t0
+    for i, (x, z) in enumerate(points):
+        if i + 1 < len(points):
+            nx, nz = points[i + 1]
+            yaw = math.degrees(math.atan2(nx - x, nz - z))
+        out.append(key(t, [x, 0, z], [0, round(yaw, 2), 0], visible=visible))
+        if i + 1 < len(points):
+            t += math.hypot(points[i + 1][0] - x, points[i + 1][1] - z) / speed
+    return out, t
+
+
+def along(keys, t):
+    """Where actor `keys` (from walk_keys) has the actor at `t`: linear between the keys."""
+    if t <= keys[0]["time"]:
+        return keys[0]["position"]
+    for a, b in zip(keys, keys[1:]):
+        if a["time"] <= t <= b["time"]:
+            u = (t - a["time"]) / max(b["time"] - a["time"], 1e-6)
+            return [a["position"][i] + (b["position"][i] - a["position"][i]) * u for i in range(3)]
+    return keys[-1]["position"]
+
+
+def tracking_keys(camera_from, camera_to, t0, t1, target, *, height=1.6, step=2.0, cut=True):
+    """Camera keys from `t0` to `t1` that dolly from `camera_from` to `camera_to` while facing `target`
+    (a function of time giving a floor point), a key every `step` seconds; the first is a cut."""
+    out, t = [], t0
+    while True:
+        u = (t - t0) / (t1 - t0)
+        pos = [camera_from[i] + (camera_to[i] - camera_from[i]) * u for i in range(3)]
+        x, _, z = target(t)
+        out.append(key(t, pos, aim(pos, [x, height, z]), cut=cut and t == t0))
+        if t >= t1:
+            return out
+        t = min(t1, t + step)

@@ -24,7 +24,7 @@ Nothing in this root removes Level1Boundary but the rescue: no door, room door o
 """
 
 from .common import (FINISH, GRASS, WALL_DARK, WOOD, barrier, box, camera, finish, floor, hint_trail, obj,
-                     pickup, point_light, room, shape, use, wall)
+                     person, pickup, point_light, prop, room, use, wall)
 
 SPAWN = (-9.0, 0.0, -0.5)
 VILLAIN = (2.0, 0.0, 40.0)
@@ -35,16 +35,23 @@ CELL = (10.0, 2.0, 12.0, 4.0)  # x0, z0, x1, z1
 GATE_HINGE = (10.0, 3.5)
 BARS = [0.28, 0.28, 0.3, 0.9]
 GIRL_DRESS = [0.85, 0.8, 0.9, 1]
-SKIN = [0.95, 0.85, 0.75, 1]
 
 
 def girl(name, pos, yaw=0.0, active=True):
     """The captive: a small figure without a collider, so it never blocks the scanner's ray."""
-    return obj(name, pos, rotation=[0, yaw, 0], active=active, children=[
-        obj("Dress", [0, 0.55, 0], components=[shape([0.45, 1.1, 0.45], GIRL_DRESS, kind="Capsule")]),
-        obj("Head", [0, 1.25, 0], components=[shape([0.32, 0.32, 0.32], SKIN, kind="Sphere")]),
-        obj("Hair", [0, 1.3, -0.05], components=[shape([0.36, 0.3, 0.3], [0.25, 0.15, 0.08, 1], kind="Sphere")]),
-    ])
+    return person(name, pos, GIRL_DRESS, yaw=yaw, active=active, kind="Captive")
+
+
+def bars_box(name, center, size):
+    """A side of the cage: its collider as before, drawn as a panel of bars (turned to run along z when
+    the side does)."""
+    o = box(name, center, size, BARS)
+    along_z = size[2] > size[0]
+    drawn = [size[2], size[1], size[0]] if along_z else list(size)
+    o["components"][1] = prop("cage_bars", size=drawn)
+    if along_z:
+        o["children"] = [obj("Drawn", rotation=[0, 90, 0], components=[o["components"].pop(1)])]
+    return o
 
 
 def cage():
@@ -53,13 +60,13 @@ def cage():
     t = 0.06
     hx, hz = GATE_HINGE
     bars = [
-        box("BarsNorth", [(x0 + x1) / 2, h / 2, z1], [x1 - x0, h, t], BARS),
-        box("BarsSouth", [(x0 + x1) / 2, h / 2, z0], [x1 - x0, h, t], BARS),
-        box("BarsEast", [x1, h / 2, (z0 + z1) / 2], [t, h, z1 - z0], BARS),
+        bars_box("BarsNorth", [(x0 + x1) / 2, h / 2, z1], [x1 - x0, h, t]),
+        bars_box("BarsSouth", [(x0 + x1) / 2, h / 2, z0], [x1 - x0, h, t]),
+        bars_box("BarsEast", [x1, h / 2, (z0 + z1) / 2], [t, h, z1 - z0]),
         # The west side: bars either side of the 1-m gate.
-        box("BarsWestN", [x0, h / 2, (hz + z1) / 2], [t, h, z1 - hz], BARS),
-        box("BarsWestS", [x0, h / 2, (z0 + hz - 1.0) / 2], [t, h, hz - 1.0 - z0], BARS),
-        box("Roof", [(x0 + x1) / 2, h + 0.03, (z0 + z1) / 2], [x1 - x0, 0.06, z1 - z0], BARS),
+        bars_box("BarsWestN", [x0, h / 2, (hz + z1) / 2], [t, h, z1 - hz]),
+        bars_box("BarsWestS", [x0, h / 2, (z0 + hz - 1.0) / 2], [t, h, hz - 1.0 - z0]),
+        box("Roof", [(x0 + x1) / 2, h + 0.03, (z0 + z1) / 2], [x1 - x0, 0.06, z1 - z0], BARS, material="rusty_metal"),
     ]
     # The gate leaf runs south from its hinge (yaw 90) and swings out west when it opens.
     gate = obj("GateHinge", [hx, 0, hz], rotation=[0, 90, 0], children=[use("CageDoor", "Cage")])

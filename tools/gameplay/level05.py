@@ -22,8 +22,9 @@ The story zone sits under the garage beacon (`SpecificLightLevel10`), which the 
 hides; the player is moved into the van anyway, out of the zone.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL, WALL_DARK, WOOD, box, camera, comp, finish, floor, hint_trail,
-                     marker, obj, point_light, room, shape, sound, text, trigger, use, wall)
+from .common import (FLOOR, GRASS, METAL, PROP_SIZE, WALL, WALL_DARK, WOOD, box, camera, comp, drawn_as, figure_of,
+                     finish, floor, hint_trail, marker, obj, point_light, prop, room, shape, sound, text, trigger,
+                     use, wall)
 
 CUT_SCENE = 6.0  # seconds of the van's engine turning over
 
@@ -70,21 +71,17 @@ def van_shell(name, center, *, size=VAN_SIZE, east_gap=None, solid=True, color=(
     for i, (wx, wz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)]):
         wheel = [comp("WheelMover", turnSpeed=6.0, Y=True)] if spin_wheels else []
         parts.append(obj(f"Wheel{i}", [wx * (width / 2 + 0.13), 0.38, wz * (length / 2 - 0.9)], rotation=[0, 0, 90],
-                         components=[*wheel, shape([0.76, 0.24, 0.76], (0.08, 0.08, 0.08, 1), kind="Cylinder")],
+                         components=[*wheel, prop("wheel", size=[0.76, 0.24, 0.76])],
                          children=[obj("Hub", [0.2, 0, 0], components=[shape([0.18, 0.26, 0.12], METAL)])]))
     return obj(name, [center[0], 0, center[1]], active=active, children=[*parts, *children])
 
 
 def figure(name, pos, color, *, yaw=0.0, components=()):
-    """A standing shape without a collider, with an arm that clips can swing."""
+    """The dancer: an articulated figure without a collider, on a Body the dance sways, with an arm
+    object the run clip swings."""
     return obj(name, pos, rotation=[0, yaw, 0] if yaw else None, components=components, children=[
-        obj("Body", children=[
-            obj("Torso", [0, 0.9, 0], components=[shape([0.7, 1.4, 0.45], color, kind="Capsule")]),
-            obj("Head", [0, 1.85, 0], components=[shape([0.5, 0.5, 0.5], (0.95, 0.95, 0.95, 1), kind="Sphere")]),
-            obj("Nose", [0, 1.85, 0.27], components=[shape([0.14, 0.14, 0.14], (0.95, 0.1, 0.1, 1),
-                                                           kind="Sphere", emissive=0.4)]),
-            obj("Arm", [0.42, 1.3, 0], children=[
-                obj("Hand", [0, -0.35, 0], components=[shape([0.16, 0.6, 0.16], color)])]),
+        obj("Body", components=[figure_of("Dancer", color)], children=[
+            obj("Arm", [0.42, 1.3, 0], children=[obj("Hand", [0, -0.35, 0])]),
         ])])
 
 
@@ -131,9 +128,11 @@ def build(lv):
     lv.add(van_shell("Van1", VAN_AT, east_gap=SIDE_DOOR, active=False, children=[
         marker("SeatPoint", [SEAT[0], 0, SEAT[1]]),
         box("RadioShelf", [rx - 0.05, 0.45, rz], [0.3, 0.9, 1.0], WOOD),
-        box("Radio", [rx, ry, rz], [0.3, 0.2, 0.45], (0.15, 0.15, 0.18, 1), tag="MusicHorn", children=[
-            obj("Dial", [0.155, 0.03, 0], components=[shape([0.01, 0.06, 0.25], (0.95, 0.6, 0.2, 1),
-                                                             emissive=0.9)])]),
+        drawn_as(box("Radio", [rx, ry, rz], [0.3, 0.2, 0.45], (0.15, 0.15, 0.18, 1), tag="MusicHorn", children=[
+            # The lit dial on the radio's face (+x; the model stands on the box's bottom).
+            obj("Dial", [0.06, 0.0, -0.09], components=[shape([0.01, 0.04, 0.1], (0.95, 0.6, 0.2, 1),
+                                                              emissive=0.9, material="glass")])]),
+                 "radio", yaw=90, offset=[0, PROP_SIZE["radio"][1] / 2 - 0.1, 0]),
         sound("DanceMusic", "dance_music", pos=[rx, ry, rz], loop=True, active=False),
         trigger("Hideout", [0, 1.1, 0], [1.9, 2.0, 4.7], [comp("CheckPlayerInVan")]),
         point_light("VanLight", [0, 2.0, 0], color=(1, 0.85, 0.6, 1), intensity=0.6, range_=4, active=True),
@@ -153,9 +152,10 @@ def build(lv):
     # -- the countdown and the gate ------------------------------------------------------------------
     lv.add(obj("GatePoint", active=False, children=[
         finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]], size=(2.4, 2, 2.4)),
-        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1]], color=(0.4, 1, 0.5, 1), intensity=1.5,
+        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1]], color=(1, 0.82, 0.55, 1), intensity=1.5,
                     range_=8, active=True),
-        box("Gate", [15.9, 1.0, FINISH_AT[1]], [0.1, 2.0, 2.0], (0.3, 0.8, 0.4, 1), solid=False),
+        box("Gate", [15.9, 1.0, FINISH_AT[1]], [0.1, 2.0, 2.0], (0.3, 0.5, 0.35, 1), solid=False,
+            material="painted_metal"),
     ]))
     lv.add(sound("ChaseMusic", "dread", loop=True, active=False))
     lv.add(obj("Countdown", active=False, components=[comp(

@@ -59,7 +59,7 @@ def build(lv):
 
     # The locked room's door: a hinged leaf in the gap of the cross wall, opening into the room.
     lv.add(obj("RoomDoorFrame", [DOOR_HINGE[0], 0, DOOR_HINGE[1]], children=[
-        use("HingedDoor", "RoomDoor", tag="RoomDoor", fields={"Shape.color": [0.45, 0.18, 0.12, 1]})]))
+        use("HingedDoor", "RoomDoor", tag="RoomDoor", fields={"Shape.color": [0.95, 0.7, 0.65, 1]})]))
 
     # Furniture.
     lv.add(box("KitchenTable", [KEY_AT[0], 0.4, KEY_AT[2]], [1.4, 0.8, 0.9], WOOD),

@@ -36,8 +36,8 @@ away from the lookout. The level has one story zone only (around the pump), with
 off: every zone runs the water button, so a second one would play the cut scene twice.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, floor, finish, obj, particles,
-                     point_light, room, shape, sound, trigger, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, aim, box, camera, comp, fire_parts, floor, finish, key,
+                     motion_path, obj, particles, point_light, room, shape, smoke_volume, sound, trigger, wall)
 
 CUT_SCENE = 8.0  # seconds; the water falls 5 s in
 
@@ -100,17 +100,27 @@ def build(lv):
 
     # The debris on fire that blocks the gate; the zone stops its fire and the cut scene's end hides it.
     dx, dz = DEBRIS
+    # Charred planks and a beam heaped against the gate, burning: flames, embers, smoke and a flickering
+    # glow, all under the debris's own effect so that the zone's stop puts every part of it out.
     lv.add(obj("BurningDebris", [dx, 0, dz], components=[
         comp("BoxCollider", size=[3.2, 1.2, 1.6], center=[0, 0.6, 0]),
-        shape([3.2, 1.2, 1.6], (0.2, 0.12, 0.08, 1), offset=[0, 0.6, 0]),
+        shape([3.2, 1.2, 1.6], (0.14, 0.09, 0.06, 1), offset=[0, 0.6, 0], material="wood_planks"),
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=60, lifetime=1.0, size=0.3, spread=1.2,
-             color=[1.0, 0.45, 0.1, 0.8])], children=[
-        point_light("FireLight", [0, 1.5, -0.5], color=(1, 0.5, 0.2, 1), intensity=1.8, range_=9, active=True),
+             color=[1.0, 0.45, 0.1, 0.8], additive=True, drift=[0, 1.0, 0])], children=[
+        box("Beam", [0.3, 1.35, 0.1], [3.4, 0.3, 0.3], (0.1, 0.07, 0.05, 1), solid=False, rotation=[0, 8, 14],
+            material="wood_planks"),
+        *fire_parts([0, 1.5, -0.5]),
         sound("Crackle", "crackle", active=True, spatial=True, minDistance=2.0, maxDistance=18.0),
     ]))
+    # The water: a stream pouring from the spout's mouth onto the fire, its splashes, and the steam.
     lv.add(obj("WaterFalling", [dx, 0, dz], active=False, children=[
-        box("Column", [0, 3.1, 0], [0.5, 6.2, 0.5], (0.3, 0.5, 0.9, 0.6), solid=False),
-        particles("Splash", [0, 0.3, 0], color=(0.6, 0.75, 1.0, 0.6), rate=50, lifetime=0.8, size=0.2, spread=1.0),
+        box("Column", [0, 3.1, 0], [0.35, 6.2, 0.35], (0.45, 0.6, 0.9, 0.35), solid=False, material="glass"),
+        particles("Stream", [0, 6.05, 0], color=(0.55, 0.7, 1.0, 0.55), rate=140, lifetime=1.1, size=0.16,
+                  spread=0.25, gravity=(0, -9.8, 0)),
+        particles("Splash", [0, 0.3, 0], color=(0.6, 0.75, 1.0, 0.6), rate=50, lifetime=0.8, size=0.2, spread=1.0,
+                  drift=(0, 2.2, 0), gravity=(0, -7.0, 0)),
+        smoke_volume("Steam", [0, 1.0, 0], color=(0.85, 0.87, 0.9, 0.35), rate=30, size=0.9, spread=1.6,
+                     lifetime=3.0),
     ]))
 
     # Where a revive puts the villain: out of the hunt's 30 m from the tower's corner (zone A), and the
@@ -139,13 +149,28 @@ def build(lv):
         SpecificLightLevel10=lv.path("BurningDebris"), waitforCompleteScene=CUT_SCENE,
         LevelCompleteSpecificPoint=lv.path("ExitPoint"), PickupButton="Canvas/Prompts/PickupButton",
         Music=lv.path("LevelMusic"), Level8WaterFalling=lv.path("WaterFalling"))]))
-    # The cut scene: the gate seen from the lookout, the fire dying as the water comes down on it.
+    # The cut scene: the burning gate from the west of the tower; up to the spout as the pump starts, the
+    # water pours (5 s in) and the view follows it down onto the fire, which dies in a burst of steam.
+    # The debris's own fire is stopped when the pump is pressed, so the scene has a fire of its own.
+    fire_at = [DEBRIS[0], 1.0, DEBRIS[1]]
+    spout = [DEBRIS[0], 6.2, DEBRIS[1] - 0.5]
+    shots = motion_path(
+        key(0, [5.5, 2.0, 26.8], aim([5.5, 2.0, 26.8], fire_at)),
+        key(3.5, [5.8, 2.2, 26.2], aim([5.8, 2.2, 26.2], [DEBRIS[0], 3.5, DEBRIS[1] - 1.0])),
+        key(5.0, [5.8, 2.3, 26.0], aim([5.8, 2.3, 26.0], spout)),
+        key(6.4, [6.2, 2.1, 26.6], aim([6.2, 2.1, 26.6], fire_at)),
+        key(CUT_SCENE, [7.6, 1.8, 27.2], aim([7.6, 1.8, 27.2], fire_at)))
+    put_out = motion_path(key(0, [DEBRIS[0], 0, DEBRIS[1]]), key(6.0, [DEBRIS[0], 0, DEBRIS[1]], visible=False))
     lv.add(obj("CutScene", active=False, children=[
-        camera("CutCamera", [7.0, 3.5, 22.0], [15, 35, 0], active=True, depth=20),
+        camera("CutCamera", [5.5, 2.0, 26.8], [15, 35, 0], active=True, depth=20, components=[shots]),
+        obj("SceneFire", [DEBRIS[0], 0, DEBRIS[1]], components=[put_out], children=[
+            particles("Flames", [0, 0.9, 0], color=(1.0, 0.45, 0.1, 0.8), rate=60, lifetime=1.0, size=0.3, spread=1.2,
+                      additive=True, drift=(0, 1.0, 0)),
+            *fire_parts([0, 1.5, -0.5])]),
         sound("Pump", "whoosh", loop=False, active=True),
     ]))
     lv.add(obj("ExitPoint", active=False, children=[
         finish("Finish", [DEBRIS[0], 1.0, DEBRIS[1]]),
-        point_light("GateLight", [DEBRIS[0], 2.5, DEBRIS[1] - 0.5], color=(0.4, 1, 0.5, 1), intensity=1.4,
+        point_light("GateLight", [DEBRIS[0], 2.5, DEBRIS[1] - 0.5], color=(1, 0.82, 0.55, 1), intensity=1.4,
                     range_=7, active=True),
     ]))

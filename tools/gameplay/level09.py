@@ -150,7 +150,7 @@ def build(lv):
     ]))
     lv.add(obj("ExitPoint", active=False, children=[
         finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]]),
-        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1] - 0.5], color=(0.4, 1, 0.5, 1), intensity=1.4,
+        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1] - 0.5], color=(1, 0.82, 0.55, 1), intensity=1.4,
                     range_=7, active=True),
-        particles("GateGlow", [FINISH_AT[0], 0.2, FINISH_AT[1]], color=(0.3, 0.9, 0.4, 0.5), rate=16),
+        particles("GateGlow", [FINISH_AT[0], 0.2, FINISH_AT[1]], color=(1.0, 0.85, 0.55, 0.35), rate=16, additive=True),
     ]))

@@ -37,14 +37,15 @@ inside it is not taken in again.
 
 from functools import partial
 
-from .common import (GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, beacon, box, camera, comp, finish,
-                     floor, level_music, obj, particles, person, pickup, point_light, room, shape, sound,
-                     trigger, wall)
+from .common import (GRASS, METAL, PROP_SIZE, WALL_DARK, WOOD, after_zone, aim, barrier, beacon, box, camera, comp,
+                     finish, floor, key, level_music, motion_path, obj, particles, person, pickup, point_light, prop,
+                     room, shape, sound, trigger, wall)
 
 # The people of this level, with their skin tone.
 figure = partial(person, head=(0.92, 0.9, 0.86, 1))
 
 CUT_SCENE = 29.0  # seconds; the actors swap 27.5 s in, the tyre goes flat 19.8 s in
+LEAK_AT = 19.8
 ASPHALT = [0.16, 0.16, 0.17, 1]
 VAN_BODY = (0.55, 0.5, 0.42, 1)
 
@@ -58,15 +59,16 @@ VILLAIN_START = (-15.0, 0.0, 23.0)
 HEDGE = (0.1, 0.25, 0.1, 1)
 
 
-def van(name, *, solid):
+def van(name, *, solid, components=()):
     """The villain's van: body, cab, four wheels. Along z, the cab to the north."""
     x, z = VAN
-    wheels = [obj(f"Wheel{i}", [dx, 0.4, dz], rotation=[0, 0, 90],
-                  components=[shape([0.8, 0.3, 0.8], (0.08, 0.08, 0.08, 1), kind="Cylinder")])
+    wheels = [obj(f"Wheel{i}", [dx, 0.4, dz], rotation=[0, 0, 90], components=[prop("wheel")])
               for i, (dx, dz) in enumerate([(-1.3, -1.7), (1.3, -1.7), (-1.3, 1.9), (1.3, 1.9)])]
+    # The collider keeps the box; the drawn van stands on its wheels, its bumpers 0.2 m up.
     body = box("Body", [0, 1.35, 0], [2.4, 2.3, 5.4], VAN_BODY, solid=solid)
-    cab = obj("Windscreen", [0, 1.9, 2.72], components=[shape([2.0, 0.8, 0.05], (0.2, 0.3, 0.35, 0.8))])
-    return obj(name, [x, 0, z], children=[body, cab, *wheels])
+    van_size = PROP_SIZE["van"]
+    body["components"][-1] = prop("van", offset=[0, 0.2 + van_size[1] / 2 - 1.35, 0])
+    return obj(name, [x, 0, z], components=components, children=[body, *wheels])
 
 
 def build(lv):
@@ -102,8 +104,9 @@ def build(lv):
 
     # The van in the drive (hidden while the cut scene shows its own) and the leak at its wheel.
     lv.add(van("Van", solid=True))
-    lv.add(particles("TyreLeak", list(WHEEL), active=False, color=(0.9, 0.9, 0.95, 0.7), rate=60, lifetime=1.5,
-                     size=0.3, spread=0.5))
+    # The leak: a hissing jet of air and dust out of the tyre's side.
+    lv.add(particles("TyreLeak", [WHEEL[0] + 0.2, WHEEL[1], WHEEL[2]], active=False, color=(0.9, 0.9, 0.95, 0.7),
+                     rate=60, lifetime=0.9, size=0.12, spread=0.3, drift=(1.6, 0.3, 0)))
 
     # Where a revive puts the villain: out of the hunt's 30 m from the north of the drive (zone A), and
     # the far end of the drive from the yard's way (zone B).
@@ -129,17 +132,36 @@ def build(lv):
         lv, light=lv.path("Beacon"), van=lv.path("Van"), point=lv.path("ExitPoint"), cut_scene=CUT_SCENE,
         Level10TyreLeakgeeffect=lv.path("TyreLeak"), Level10CutSceneClown=lv.path("CutScene/ClownAtWheel"),
         Level10CutSceneClown1=lv.path("CutScene/ClownDriving")))
-    # The cut scene: the van seen from the street gate; the villain at the cab door, then down by the flat tyre.
+    # The cut scene: the van from the street gate; the villain at the cab door; down low at the rear tyre
+    # as it leaks (19.8 s in) and the van's corner sinks; the van seen down on its corner; the villain
+    # crouched at the flat tyre once the actors swap (27.5 s in).
+    van_at = [VAN[0], 0, VAN[1]]
+    sink = motion_path(key(0, van_at), key(LEAK_AT, van_at),
+                       key(LEAK_AT + 2.5, [VAN[0], -0.05, VAN[1]], [-1.6, 0, -2.2]))  # rear right corner down
+    cab_door, wheel = [VAN[0] + 1.7, 1.9, VAN[1] + 1.6], [WHEEL[0], 0.45, WHEEL[2]]
+    shots = motion_path(
+        key(0, [8.0, 3.0, 23.0], aim([8.0, 3.0, 23.0], [0.5, 1.0, 17.0])),
+        key(7.9, [5.0, 2.2, 22.0], aim([5.0, 2.2, 22.0], [1.0, 1.2, 17.5])),
+        key(8.0, [4.5, 1.8, 16.2], aim([4.5, 1.8, 16.2], cab_door), cut=True),
+        key(16.4, [3.9, 1.8, 16.8], aim([3.9, 1.8, 16.8], cab_door)),
+        key(16.5, [3.6, 0.5, 13.0], aim([3.6, 0.5, 13.0], wheel), cut=True),
+        key(23.9, [3.3, 0.45, 13.4], aim([3.3, 0.45, 13.4], wheel)),
+        key(24.0, [6.5, 1.6, 12.0], aim([6.5, 1.6, 12.0], [0.5, 0.9, 16.5]), cut=True),
+        key(27.4, [6.2, 1.55, 12.3], aim([6.2, 1.55, 12.3], [0.5, 0.9, 16.5])),
+        key(27.5, [4.6, 1.2, 12.6], aim([4.6, 1.2, 12.6], [2.2, 0.7, 14.9]), cut=True),
+        key(CUT_SCENE, [4.3, 1.1, 12.9], aim([4.3, 1.1, 12.9], [2.2, 0.7, 14.9])))
     lv.add(obj("CutScene", active=False, children=[
-        camera("CutCamera", [6.5, 2.6, 19.5], [14, -118, 0], active=True, depth=20),
-        van("CutSceneVan", solid=False),
-        figure("ClownDriving", [VAN[0] + 1.7, 0, VAN[1] + 1.6], (0.45, 0.1, 0.1, 1), yaw=-90),
-        figure("ClownAtWheel", [WHEEL[0] + 0.9, 0, WHEEL[2] - 0.4], (0.45, 0.1, 0.1, 1), active=False, yaw=-90),
+        camera("CutCamera", [8.0, 3.0, 23.0], [14, -118, 0], active=True, depth=20, components=[shots]),
+        van("CutSceneVan", solid=False, components=[sink]),
+        figure("ClownDriving", [VAN[0] + 1.7, 0, VAN[1] + 1.6], (0.45, 0.1, 0.1, 1), yaw=-90, components=[
+            comp("Animator", clips=[{"name": "Idle", "loop": True, "length": 3.0}])]),
+        figure("ClownAtWheel", [WHEEL[0] + 0.9, 0, WHEEL[2] - 0.4], (0.45, 0.1, 0.1, 1), active=False, yaw=-90,
+               components=[comp("Animator", clips=[{"name": "Crouch", "loop": True, "length": 2.0}])]),
         sound("Engine", "engine", loop=True, active=True, spatial=True, volume=0.7),
     ]))
     lv.add(obj("ExitPoint", active=False, children=[
         finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]]),
-        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1] - 0.5], color=(0.4, 1, 0.5, 1), intensity=1.4,
+        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1] - 0.5], color=(1, 0.82, 0.55, 1), intensity=1.4,
                     range_=7, active=True),
-        particles("GateGlow", [FINISH_AT[0], 0.2, FINISH_AT[1]], color=(0.3, 0.9, 0.4, 0.5), rate=16),
+        particles("GateGlow", [FINISH_AT[0], 0.2, FINISH_AT[1]], color=(1.0, 0.85, 0.55, 0.35), rate=16, additive=True),
     ]))

@@ -35,7 +35,7 @@ Distances that keep a careful player alive (all straight lines):
 
 from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish,
                      floor, level_music, obj, particles, person, pickup, point_light, room, shape, sound,
-                     trigger, use, wall)
+                     smoke_volume, trigger, use, wall)
 
 figure = person
 
@@ -61,7 +61,9 @@ def van_door(name, hinge, yaw, swing):
     clip = {"name": "Open", "param": "DoorOpen", "length": 1.0,
             "tracks": [{"target": ".", "property": "Rotation", "from": [0, 0, 0], "to": [0, swing, 0]}]}
     return obj(f"{name}Hinge", [hinge[0], 0, hinge[1]], rotation=[0, yaw, 0] if yaw else None, children=[
-        use("HingedDoor", name, tag="VanDoor", fields={"Shape.color": VAN_DOORS, "Animator.clips": [clip]})])
+        use("HingedDoor", name, tag="VanDoor", fields={
+            "Shape.color": VAN_DOORS, "Shape.kind": "Box", "Shape.size": [0.9, 2.1, 0.06],
+            "Shape.material": "painted_metal", "Animator.clips": [clip]})])
 
 
 def van():
@@ -179,8 +181,8 @@ def build(lv):
             Level11SmokeGrenadeOfff=lv.path("CutScene/Grenade"))]),
     ]))
     # The smoke stays in the yard once the grenade has gone off.
-    lv.add(particles("Smoke", [5.5, 1.0, 18.0], active=False, color=(0.85, 0.87, 0.9, 0.5), rate=60,
-                     lifetime=3.5, size=1.4, spread=3.0))
+    lv.add(smoke_volume("Smoke", [5.5, 1.0, 18.0], active=False, color=(0.85, 0.87, 0.9, 0.5), rate=60,
+                        lifetime=3.5, size=1.4, spread=3.0))
     # The cut scene: from the garden table towards the van, the clown comes round the shed, the grenade
     # rolls to his feet and goes off.
     lv.add(obj("CutScene", active=False, children=[
@@ -196,6 +198,6 @@ def build(lv):
     ]))
     lv.add(obj("StreetPoint", active=False, children=[
         finish("Finish", list(FINISH_AT)),
-        point_light("StreetLight", [FINISH_AT[0], 2.6, FINISH_AT[2]], color=(0.4, 1, 0.5, 1), intensity=1.4,
+        point_light("StreetLight", [FINISH_AT[0], 2.6, FINISH_AT[2]], color=(1, 0.82, 0.55, 1), intensity=1.4,
                     range_=7, active=True),
     ]))

@@ -31,8 +31,8 @@ from the doorstep, or stepping out while he is drawn in) lets the revive move th
 corner of the yard, more than the horn's 30 m away, where he patrols again.
 """
 
-from .common import (GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, finish, floor, obj, point_light, room,
-                     sound, text, trigger)
+from .common import (GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, drawn_as, finish, floor, obj, point_light,
+                     room, sound, text, trigger)
 from .level05 import van_shell
 
 CUT_SCENE = 6.0
@@ -75,7 +75,8 @@ def build(lv):
         box("FrontDoorShut", [1.05, 1.05, door_z], [0.1, 2.1, door_w], (0.45, 0.5, 0.45, 1)),
         box("FrontDoorOpen", [1.13, 1.05, door_z + door_w], [0.04, 2.1, door_w], (0.45, 0.5, 0.45, 1),
             active=False),
-        box("HornRod", [hx, hy, hz], [0.4, 0.4, 0.06], (0.85, 0.75, 0.2, 1), tag="Horn", active=False),
+        drawn_as(box("HornRod", [hx, hy, hz], [0.4, 0.4, 0.06], (0.85, 0.75, 0.2, 1), tag="Horn", active=False),
+                 "horn"),
         sound("HornSound", "horn", pos=[hx, hy, hz], loop=True, active=False),
         trigger("Hideout", [0, 1.05, 0], [1.9, 2.0, 4.7], [comp("CheckPlayerInVan")]),
         point_light("CabLight", [0, 2.0, 1.0], color=(1, 0.85, 0.6, 1), intensity=0.5, range_=3, active=True),
@@ -89,7 +90,7 @@ def build(lv):
     # -- the countdown and the gate ------------------------------------------------------------------
     lv.add(obj("GatePoint", active=False, children=[
         finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]], size=(2.2, 2, 2.2)),
-        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1]], color=(0.4, 1, 0.5, 1), intensity=1.5,
+        point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1]], color=(1, 0.82, 0.55, 1), intensity=1.5,
                     range_=8, active=True),
         box("Gate", [19.9, 1.0, FINISH_AT[1]], [0.1, 2.0, 2.2], (0.3, 0.8, 0.4, 1), solid=False),
     ]))
@@ -128,7 +129,7 @@ def build(lv):
     # The cut scene: the van under the lamp, its cab door sliding open by itself.
     shown = van_shell("ShownVan", VAN_AT, east_gap=CAB_DOOR, solid=False, color=(0.55, 0.6, 0.55, 1), children=[
         box("Door", [1.05, 1.05, door_z], [0.1, 2.1, door_w], (0.45, 0.5, 0.45, 1), solid=False),
-        box("Horn", [hx, hy, hz], [0.4, 0.4, 0.06], (0.85, 0.75, 0.2, 1), solid=False),
+        drawn_as(box("Horn", [hx, hy, hz], [0.4, 0.4, 0.06], (0.85, 0.75, 0.2, 1), solid=False), "horn"),
     ])
     shown["components"] = [comp("Animator", clips=[{"name": "DoorSlides", "length": 3.0, "tracks": [
         {"target": "./Door", "property": "Position", "from": [1.05, 1.05, door_z],

@@ -34,7 +34,7 @@ Distances (straight lines unless said otherwise):
 
 from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish,
                      floor, level_music, obj, particles, person, pickup, point_light, room, shape, sound,
-                     trigger, use, wall)
+                     smoke_volume, trigger, use, wall)
 
 figure = person
 
@@ -95,7 +95,8 @@ def build(lv):
 
     # The garage's shutter, lifted by the hand row.
     lv.add(obj("ShutterFrame", [sx, 0, sz], children=[
-        use("LiftingDoor", "Shutter", tag="Shutter", fields={"Shape.color": [0.5, 0.52, 0.55, 1]})]))
+        use("LiftingDoor", "Shutter", tag="Shutter", fields={"Shape.model": "shutter",
+                                                                 "Shape.size": [2.6, 2.4, 0.08]})]))
 
     # Garden clutter and the back garden's shed.
     lv.add(box("Hedge", [-4, 0.6, 7], [5.0, 1.2, 1.0], (0.1, 0.25, 0.1, 1)),
@@ -153,12 +154,12 @@ def build(lv):
                 {"target": ".", "property": "Position", "from": [14, 0, 9.5], "to": [9.2, 0, 5.5]}]}])]),
         particles("Spray", [8.6, 1.5, 5.4], active=False, color=(0.2, 0.6, 0.9, 0.8), rate=60, lifetime=0.6,
                   size=0.12, spread=0.3),
-        particles("ClownSmoke", [9.2, 1.8, 5.5], active=False, color=(0.6, 0.6, 0.62, 0.5), rate=30,
-                  lifetime=2.5, size=0.5, spread=0.5),
+        smoke_volume("ClownSmoke", [9.2, 1.8, 5.5], active=False, color=(0.6, 0.6, 0.62, 0.5), rate=30,
+                     lifetime=2.5, size=0.6, spread=1.0),
         sound("Hiss", "hiss", loop=False, active=True),
     ]))
     lv.add(obj("GatePoint", active=False, children=[
         finish("Finish", list(FINISH_AT)),
-        point_light("GateLight", [FINISH_AT[0], 2.6, FINISH_AT[2]], color=(0.4, 1, 0.5, 1), intensity=1.4,
+        point_light("GateLight", [FINISH_AT[0], 2.6, FINISH_AT[2]], color=(1, 0.82, 0.55, 1), intensity=1.4,
                     range_=7, active=True),
     ]))

@@ -24,7 +24,7 @@ porch and farther from every other point of the way, beyond his chase range of 6
 
 from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, floor,
                      level_music, marker, obj, particles, person, pickup, point_light, room, shape, sound,
-                     trigger, wall)
+                     smoke_volume, trigger, wall)
 
 figure = person
 
@@ -101,12 +101,12 @@ def build(lv):
         figure("ClownActor", [-12, 0, 21], CLOWN_SUIT, yaw=120, components=[
             comp("Animator", clips=[{"name": "Stalk", "length": 20.0, "tracks": [
                 {"target": ".", "property": "Position", "from": [-12, 0, 21], "to": [-1.5, 0, 11]}]}])]),
-        particles("ClownSmoke", [-1.5, 1.2, 11], active=False, color=(0.55, 0.55, 0.58, 0.6), rate=50,
-                  lifetime=3.0, size=0.8, spread=1.2),
+        smoke_volume("ClownSmoke", [-1.5, 1.2, 11], active=False, color=(0.55, 0.55, 0.58, 0.6), rate=50,
+                     lifetime=3.0, size=0.8, spread=1.6),
         sound("Creak", "door_open", loop=False, active=True),
     ]))
     # The way out beyond the garden, shown once the level is complete.
     lv.add(obj("GateMarker", active=False, children=[
         marker("Gate", [0, 0, 25.5]),
-        point_light("GateLight", [0, 2.5, 25.0], color=(0.4, 1, 0.5, 1), intensity=1.2, range_=6, active=True),
+        point_light("GateLight", [0, 2.5, 25.0], color=(1, 0.82, 0.55, 1), intensity=1.2, range_=6, active=True),
     ]))

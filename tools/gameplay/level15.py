@@ -20,7 +20,7 @@ He walks at most 0.5 m/s x ~15 s = 7.5 m before the player is through, and his s
 """
 
 from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, box, finish, floor, obj, particles,
-                     point_light, room, use, wall)
+                     pickup_look, point_light, room, use, wall)
 
 VILLAIN_START = (11.5, 0.0, 22.0)
 BACK_DOOR = (-4.0, 6.0)
@@ -56,8 +56,7 @@ def build(lv):
     lv.add(obj("FridgeSpot", [fx, 0, fz], rotation=[0, 90, 0], children=[
         use("Fridge", "Fridge", children=[
             use("Pickup", "IceCream1", [0, 0.35, 0], tag="IceCream1",
-                fields={"BoxCollider.size": [0.2, 0.15, 0.2], "Shape.size": [0.2, 0.15, 0.2],
-                        "Shape.color": [0.95, 0.8, 0.85, 1]})])]))
+                fields={"BoxCollider.size": [0.2, 0.15, 0.2], **pickup_look("ice_cream")})])]))
     lv.add(point_light("FridgeGlow", [fx - 0.6, 1.0, fz], color=(0.8, 0.9, 1, 1), intensity=0.5, range_=3,
                        active=True))
 

@@ -2,7 +2,8 @@
 the panels, the prompts, the fade and the level-1 opening. The scanner's and the game manager's
 references into the level roots come from the level modules."""
 
-from .common import button, camera, comp, obj, panel, particles, text, use
+from .common import (along, aim, button, camera, comp, figure_of, key, motion_path, obj, panel, particles, text,
+                     tracking_keys, use, walk_keys, VILLAIN_SUIT)
 
 CANVAS = "Canvas"
 
@@ -70,11 +71,9 @@ def shared_objects(levels, missions):
         obj("Briefing", components=[comp("MissionUI", txtMission=f"{c}/pnMission/txtMission",
                                          panelMission=f"{c}/pnMission", missions=missions)]),
         obj("Music", components=[comp("AudioSource", clip="ambient", loop=True, playOnAwake=True, volume=0.5)]),
-        # The level-1 opening: a slow look over the house from the yard.
-        obj("CutScene", active=False, children=[
-            camera("CutCamera", [0, 7, -16], [22, 0, 0], active=True, depth=10),
-            particles("Particle", [0, 3, -6], active=False, color=(0.7, 0.75, 0.9, 0.4), rate=20),
-        ]),
+        # The level-1 opening: a look over the house, then he carries the girl in from the garden and
+        # locks her in the store room's cage.
+        level1_opening(),
     ]
     assert n == 15
     return before
@@ -119,3 +118,49 @@ def canvas():
         obj("Fade", active=False, components=[comp("Image", color=[0, 0, 0, 1], fullScreen=True)]),
     ])
 
+
+def level1_opening():
+    """The shared cut scene of level 1's start (73.5 s, in level 1's coordinates): a crane over the
+    house; in the back garden he comes from the shed with the girl in his arms; through the back door
+    and the hall into the store room; a cut to her in the cage, him at its gate; he turns to look at
+    us as the view draws back. The actors are figures of their own, with no collider."""
+    carry, arrive = walk_keys([(9.5, 22.0), (0.3, 11.2), (0.0, 8.5), (1.0, 4.0), (3.0, 3.0), (5.0, 3.0), (9.2, 3.0)],
+                              12.0, 0.85)
+    assert arrive < 50.0, arrive
+    # He waits behind the shed from the start (out of the first shot) rather than appearing at the cut.
+    carrier = [key(0, carry[0]["position"], carry[0]["rotation"]), *carry,
+               key(50, [9.2, 0, 3.0], [0, 90, 0], cut=True, visible=False)]
+    stander = [key(0, [9.2, 0, 3.0], [0, 90, 0], visible=False), key(50, [9.2, 0, 3.0], [0, 90, 0], cut=True),
+               key(61, [9.2, 0, 3.0], [0, 90, 0]), key(63.5, [9.2, 0, 3.0], [0, -114, 0])]
+    on_him = lambda t: along(carry, t)  # noqa: E731
+    shots = [
+        key(0, [0, 7, -16], [22, 0, 0]),
+        key(11.9, [0, 10.5, -5], aim([0, 10.5, -5], [0, 0, 6])),
+        # Behind him from the far garden, so the way to the lit back door lies ahead of the view.
+        *tracking_keys([6.5, 2.2, 27.5], [2.5, 2.0, 18.5], 12.0, 29.0, on_him),
+        *tracking_keys([-1.6, 1.7, 0.8], [-1.2, 1.7, 1.2], 29.0, 41.0, on_him),
+        *tracking_keys([5.2, 1.8, 0.4], [6.0, 1.8, 0.6], 41.0, 49.9, on_him),
+        key(50, [7.6, 1.9, 2.1], aim([7.6, 1.9, 2.1], [11.0, 1.0, 3.0]), cut=True),
+        key(60, [8.2, 1.8, 2.4], aim([8.2, 1.8, 2.4], [11.0, 1.0, 3.0])),
+        key(63.5, [6.5, 1.7, 1.8], aim([6.5, 1.7, 1.8], [9.2, 2.1, 3.0])),
+        key(73.5, [4.8, 1.7, 2.9], aim([4.8, 1.7, 2.9], [9.2, 2.1, 3.0])),
+    ]
+    return obj("CutScene", active=False, children=[
+        camera("CutCamera", [0, 7, -16], [22, 0, 0], active=True, depth=10, components=[motion_path(*shots)]),
+        particles("Particle", [0, 3, -6], active=False, color=(0.7, 0.75, 0.9, 0.4), rate=20),
+        obj("CarryingVillain", components=[
+            comp("Animator", clips=[{"name": "Carry", "loop": True, "length": 1.1}]), motion_path(*carrier)],
+            children=[
+                obj("Body", components=[figure_of("Villain", VILLAIN_SUIT)]),
+                # The cold light that picks him out of the dark wherever the scene follows him.
+                obj("RimLight", [0.8, 3.4, -1.6], components=[
+                    comp("Light", type="Point", color=[0.6, 0.7, 1.0, 1], intensity=2.6, range=8)]),
+                # She lies across his arms, her head on his left.
+                obj("CarriedGirl", [-0.6, 1.45, 0.55], rotation=[-90, 0, -90], components=[
+                    comp("Animator", clips=[{"name": "Idle", "loop": True, "length": 2.5}]),
+                    figure_of("Captive", (0.85, 0.8, 0.9, 1))]),
+            ]),
+        obj("VillainAtTheCage", components=[
+            comp("Animator", clips=[{"name": "Idle", "loop": True, "length": 3.0}]), motion_path(*stander)],
+            children=[obj("Body", components=[figure_of("Villain", VILLAIN_SUIT)])]),
+    ])

@@ -17,7 +17,9 @@
 #include "app/script_ext.h"
 #include "desktop/bench_house.h"
 #include "desktop/game_window.h"
+#include "app/window/gallery.h"
 #include "desktop/scene_renderer.h"
+#include "platform/prefs.h"
 #include "platform/render.h"
 
 namespace dh {
@@ -200,6 +202,16 @@ int Bench(const Options& given) {
     return 0;
 }
 
+// --gallery DIR: the window opened once, each picture taken in a run of its own.
+int Gallery(const Options& options) {
+    GameWindow window;
+    {
+        const Session content(options, RunKind::Script);
+        if (!OpenFor(window, content, false)) return 1;
+    }
+    return RunGallery(window, options);
+}
+
 void ScreenshotCommand(script::Context& ctx, const script::Command& cmd) {
     GameWindow* window = CurrentWindow();
     if (!window)
@@ -227,16 +239,25 @@ void AddBenchHouse(Engine& engine, const Options&) {
     if (!engine.HasScene(kBenchHouse)) engine.RegisterScene(kBenchHouse, BuildBenchHouse);
 }
 
+// --quality: kept in the store, so the choice holds for the runs after this one.
+void ApplyQuality(Engine& engine, const Options& options) {
+    if (!options.quality) return;
+    engine.prefs().SetInt(kRenderQualityPref, *options.quality == "low" ? 0 : 1);
+    engine.prefs().Commit();
+}
+
 }  // namespace
 
 void RegisterWindowModule() {
     RegisterRunSetup(&AddBenchHouse);
+    RegisterRunSetup(&ApplyQuality);
     script::RegisterScriptCommand("screenshot", &ScreenshotCommand);
     script::RegisterScriptCommand("tap", &TapCommand, &TapSyntax);
 }
 
 int WindowMain(const Options& options) {
     try {
+        if (options.gallery) return Gallery(options);
         if (options.benchFrames) return Bench(options);
         if (options.script) return ScriptInWindow(options);
         return PlayInWindow(options);

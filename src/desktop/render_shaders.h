@@ -1,0 +1,23 @@
+#pragma once
+// The renderer's shader programs: their sources and the compile-and-link step.
+
+#include <string>
+
+namespace dh::render {
+
+// The shapes' program; `high` adds the normal maps, the glints and the shadows.
+std::string ShapeVertexSource(bool high);
+std::string ShapeFragmentSource(bool high);
+extern const char* const kDepthVertex;  // the shadow maps: depth only
+extern const char* const kDepthFragment;
+extern const char* const kParticleVertex;
+extern const char* const kParticleFragment;
+extern const char* const kLineVertex;
+extern const char* const kLineFragment;
+extern const char* const kPostVertex;  // the last pass over the view: vignette and grain
+extern const char* const kPostFragment;
+
+// A linked program, or 0 with the driver's reason in `error`.
+unsigned LinkProgram(const char* vertex, const char* fragment, std::string* error);
+
+}  // namespace dh::render

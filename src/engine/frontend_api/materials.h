@@ -1,0 +1,3 @@
+#pragma once
+// The surfaces' names and generated textures, for a renderer (see engine/materials.h).
+#include "engine/materials.h"
