@@ -205,6 +205,7 @@ struct ShadowView {
     // drawn again only when this changes (a figure walks through it, the view brings in others).
     struct Content {
         Vec3 from{0.0f}, along{0.0f}, casterSum{0.0f};
+        Vec4 turnSum{0.0f};  // of the casters' rotations: a door swinging on its hinge
         float radiusSum = 0.0f;
         std::size_t casters = 0;
         bool operator==(const Content&) const = default;
@@ -313,6 +314,7 @@ struct SceneRenderer::Impl {
     // The opaque instances' bounding spheres and index ranges: what may cast a shadow.
     struct Caster {
         Vec3 centre;
+        Quat rotation;
         float radius;
         std::size_t firstIndex, indexCount;
     };
@@ -789,7 +791,7 @@ void SceneRenderer::Impl::BatchAll() {
             Batch(e.second);
         // A figure's centre is its feet: twice its radius holds it whole.
         const float reach = e.second.model ? 2.0f * e.second.radius : e.second.radius;
-        casters.push_back({e.second.centre, reach, first, batchIndices.size() - first});
+        casters.push_back({e.second.centre, e.second.rotation, reach, first, batchIndices.size() - first});
     }
     opaqueIndices = batchIndices.size();
     for (const auto& e : seeThrough) {
@@ -905,6 +907,7 @@ void SceneRenderer::Impl::CollectShadows() {
             if (!SphereVisible(v.planes, c.centre, c.radius)) continue;
             v.content.casterSum += c.centre;
             v.content.radiusSum += c.radius;
+            v.content.turnSum += Vec4{c.rotation.x, c.rotation.y, c.rotation.z, c.rotation.w};
             ++v.content.casters;
             const auto from = batchIndices.begin() + static_cast<std::ptrdiff_t>(c.firstIndex);
             shadowIndices.insert(shadowIndices.end(), from, from + static_cast<std::ptrdiff_t>(c.indexCount));
