@@ -64,7 +64,13 @@ int PlayInWindow(const Options& options) {
     session.Start();
     auto last = std::chrono::steady_clock::now();
     for (;;) {
-        if (!window.Pump() || engine.app().quitRequested()) break;
+        if (!window.Pump()) {
+            // The window's close button, or SIGTERM (SDL turns both into its quit event): the game
+            // quits as its own exit control would.
+            engine.app().Quit();
+            break;
+        }
+        if (engine.app().quitRequested()) break;
         if (window.minimized()) window.Rest();
         const auto now = std::chrono::steady_clock::now();
         const double real = std::chrono::duration<double>(now - last).count();
@@ -79,6 +85,8 @@ int PlayInWindow(const Options& options) {
         }
         window.Present();
     }
+    // Frames commit what they write; this keeps anything written since the last one.
+    engine.prefs().Commit();
     window.Detach();
     return 0;
 }
