@@ -861,11 +861,11 @@ std::string ShellQuote(const std::string& s) {
 }
 
 BinaryRun RunBinary(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string cmd = "DUSKHOUSE_PREFS=" + ShellQuote((dir.path() / "user-prefs.db").string()) + " " +
-                      ShellQuote(DH_BINARY);
-    for (const auto& a : args) cmd += " " + ShellQuote(a);
-    cmd += " >" + ShellQuote((dir.path() / "stdout").string()) + " 2>" +
-           ShellQuote((dir.path() / "stderr").string());
+    std::string cmd = "DUSKHOUSE_PREFS=";
+    cmd.append(ShellQuote((dir.path() / "user-prefs.db").string())).append(" ").append(ShellQuote(DH_BINARY));
+    for (const auto& a : args) cmd.append(" ").append(ShellQuote(a));
+    cmd.append(" >").append(ShellQuote((dir.path() / "stdout").string()));
+    cmd.append(" 2>").append(ShellQuote((dir.path() / "stderr").string()));
     const int status = std::system(cmd.c_str());
     BinaryRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
