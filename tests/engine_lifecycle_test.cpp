@@ -101,7 +101,7 @@ private:
     bool changed_ = false;
 };
 
-DH_COMPONENT(Probe) {
+DH_SELF_REGISTERED_COMPONENT(Probe) {
     c.Field("label", &Probe::label);
     c.Field("other", &Probe::other);
     c.Field("updates", &Probe::updates);
@@ -112,12 +112,12 @@ DH_COMPONENT(Probe) {
     c.Routine("EachFrame", &Probe::EachFrame);
 }
 
-DH_COMPONENT(PhaseProbe) {
+DH_SELF_REGISTERED_COMPONENT(PhaseProbe) {
     c.Field("victim", &PhaseProbe::victim);
     c.Routine("Resume", &PhaseProbe::Resume);
 }
 
-DH_COMPONENT(EarlyProbe) {
+DH_SELF_REGISTERED_COMPONENT(EarlyProbe) {
     c.Order(-10);
     c.Field("label", &Probe::label);
 }

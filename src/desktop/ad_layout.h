@@ -11,7 +11,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/ui_layout.h"
+#include "engine/frontend_api/ui_layout.h"
 #include "platform/ads.h"
 #include "platform/ui.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "platform/services.h"
 
 namespace dh {
