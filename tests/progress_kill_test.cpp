@@ -77,9 +77,9 @@ protected:
         return status;
     }
     int Run(const std::string& script) {
-        const std::string cmd = std::string(DH_BINARY) + " --script " + script +
-                                " --scene GamePlay --pref level=1 --prefs " + Prefs() + " > " +
-                                (dir_ / "next.log").string() + " 2>&1";
+        std::string cmd = DH_BINARY;
+        cmd.append(" --script ").append(script).append(" --scene GamePlay --pref level=1 --prefs ");
+        cmd.append(Prefs()).append(" > ").append((dir_ / "next.log").string()).append(" 2>&1");
         const int raw = std::system(cmd.c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
