@@ -353,14 +353,23 @@ TEST(AdShows, EachSourceShowsAgainAfterItsFirstAdClosedAndANotReadySourceIsPasse
         d.PI1 = 0, d.PI2 = 1, d.PI3 = 2;
     });
     a.Ready();
-    // Source 0 first; its one load is used up by the show.
+    // Source 0 first; the show uses its ad up and its close asks for the next one.
     a.mgr->ShowInterstitial(true);
     EXPECT_EQ(a.overlay().unit, "B.interstitial");
+    EXPECT_FALSE(a.mgr->netB->isInterstitialReady);
     a.ads().CloseOverlay();
     a.Seconds(1);
+    EXPECT_EQ(a.F("B.interstitial").requests, 2);
+    a.mgr->ShowInterstitial(true);
+    EXPECT_EQ(a.overlay().unit, "B.interstitial");
+    EXPECT_EQ(a.F("B.interstitial").impressions, 2);
+    // Once the second network has nothing more, the first network's slots take over.
+    a.Set("B.interstitial", "fill", "0");
+    a.ads().CloseOverlay();
+    a.Seconds(1);
+    EXPECT_FALSE(a.mgr->netB->isInterstitialReady);
     a.mgr->ShowInterstitial(true);
     EXPECT_EQ(a.overlay().unit, "A.interstitial.0");
-    EXPECT_EQ(a.F("B.interstitial").requests, 1);  // the second network never loads again
     a.ads().CloseOverlay();
     // Before the replacement has loaded, ultra high has nothing to show: the next slot shows.
     a.Frames(1);
@@ -372,7 +381,42 @@ TEST(AdShows, EachSourceShowsAgainAfterItsFirstAdClosedAndANotReadySourceIsPasse
     a.mgr->ShowInterstitial(true);
     EXPECT_EQ(a.overlay().unit, "A.interstitial.0");
     EXPECT_EQ(a.F("A.interstitial.0").impressions, 2);
-    EXPECT_EQ(a.F("B.interstitial").impressions, 1);
+    EXPECT_EQ(a.F("B.interstitial").impressions, 2);
+}
+
+// A show refused because another full-screen ad is up: the first network keeps its loaded ad, the
+// second (whose network dropped nothing but whose flag the show cleared) loads its next one.
+TEST(AdShows, AShowRefusedOverAnotherAdKeepsTheFirstNetworksAdAndReloadsTheSeconds) {
+    AdWorld a([](AdWorld& w) {
+        w.data->RewardedVideo = true;
+        w.data->PI1 = 0, w.data->PR1 = 0;
+    });
+    a.Ready();
+    NetAMonetization& first = *a.mgr->UltraHigh;
+    NetBMonetization& second = *a.mgr->netB;
+    ASSERT_TRUE(first.InterstitialLoaded);
+    ASSERT_TRUE(second.isInterstitialReady);
+
+    second.ShowRewarded();
+    ASSERT_EQ(a.overlay().unit, "B.rewarded");
+    first.ShowInterstitial();
+    EXPECT_EQ(a.overlay().unit, "B.rewarded");
+    EXPECT_TRUE(first.InterstitialLoaded) << "the refused show threw the loaded ad away";
+    second.ShowInterstitial();
+    EXPECT_EQ(a.F("B.interstitial").requests, 1);
+    a.Seconds(1);  // the show failure, then the load it asked for
+    EXPECT_EQ(a.F("B.interstitial").requests, 2);
+    EXPECT_TRUE(second.isInterstitialReady);
+
+    // The skipped rewarded video reloads its placement too; the kept interstitial shows.
+    a.ads().CloseOverlay();
+    a.Seconds(1);
+    EXPECT_EQ(a.F("B.rewarded").requests, 2);
+    EXPECT_TRUE(second.isRewardedReady);
+    first.ShowInterstitial();
+    EXPECT_EQ(a.overlay().unit, "A.interstitial.0");
+    EXPECT_FALSE(first.InterstitialLoaded);
+    EXPECT_EQ(a.F("A.interstitial.0").requests, 1);
 }
 
 TEST(AdShows, ARewardedVideoPaysOutAndReloadsThenShowsAgain) {

@@ -57,11 +57,12 @@ inline std::string ShellQuote(const std::string& s) {
 
 // DH_BINARY with `args`, its own preference store in `dir` (never the user's).
 inline BinaryRun RunBinary(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string cmd = "DUSKHOUSE_PREFS=" + ShellQuote((dir.path() / "user-prefs.db").string()) + " " +
-                      ShellQuote(DH_BINARY);
-    for (const auto& a : args) cmd += " " + ShellQuote(a);
-    cmd += " >" + ShellQuote((dir.path() / "stdout").string()) + " 2>" +
-           ShellQuote((dir.path() / "stderr").string());
+    // Appended piece by piece: GCC 12 misreads long chains of string + at -O3.
+    std::string cmd = "DUSKHOUSE_PREFS=";
+    cmd.append(ShellQuote((dir.path() / "user-prefs.db").string())).append(" ").append(ShellQuote(DH_BINARY));
+    for (const auto& a : args) cmd.append(" ").append(ShellQuote(a));
+    cmd.append(" >").append(ShellQuote((dir.path() / "stdout").string()));
+    cmd.append(" 2>").append(ShellQuote((dir.path() / "stderr").string()));
     const int status = std::system(cmd.c_str());
     BinaryRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

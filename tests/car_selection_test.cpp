@@ -242,8 +242,9 @@ TEST(CarSelection, ASceneFileWithANegativePriceOrAMissingCharacterIsRefused) {
         Json players = Json::array();
         Json objects = Json::array();
         for (int i = 0; i < characters; ++i) {
-            objects.push_back({{"name", "P" + std::to_string(i)}});
-            players.push_back("P" + std::to_string(i));
+            const std::string name = std::string("P").append(std::to_string(i));
+            objects.push_back({{"name", name}});
+            players.push_back(name);
         }
         objects.push_back(
             {{"name", "Panel"},

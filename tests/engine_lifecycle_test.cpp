@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/prefs_store.h"
 #include "fixture.h"
 #include "platform/reflect.h"
 
@@ -49,6 +50,57 @@ public:
 
 class EarlyProbe : public Probe {};
 
+// Says which phase of the frame it is heard in; destroys `victim` in its second Update.
+class PhaseProbe : public Component {
+public:
+    Ref<GameObject> victim;
+    void Start() override {
+        Say("start");
+        StartRoutine("Resume");
+    }
+    void Update() override {
+        Say("update");
+        if (++updates_ == 2) engine().Destroy(*victim);
+    }
+    Routine Resume() {
+        for (;;) {
+            co_await NextFrame();
+            Say("routine");
+        }
+    }
+    void Say(const std::string& what) { engine().log().Write(what); }
+
+private:
+    int updates_ = 0;
+};
+
+// A store that tells the log when it is asked to commit with something changed.
+class LoggedPrefs final : public PrefStore {
+public:
+    explicit LoggedPrefs(Log& log) : log_(log), values_(MakeMemoryPrefStore()) {}
+    int32_t GetInt(const std::string& key, int32_t fallback) const override { return values_->GetInt(key, fallback); }
+    std::optional<int32_t> Find(const std::string& key) const override { return values_->Find(key); }
+    bool HasKey(const std::string& key) const override { return values_->HasKey(key); }
+    void SetInt(const std::string& key, int32_t value) override {
+        values_->SetInt(key, value);
+        changed_ = true;
+    }
+    void DeleteAll() override {
+        values_->DeleteAll();
+        changed_ = true;
+    }
+    void Commit() override {
+        if (changed_) log_.Write("commit");
+        changed_ = false;
+    }
+    std::vector<std::string> Keys() const override { return values_->Keys(); }
+
+private:
+    Log& log_;
+    std::unique_ptr<PrefStore> values_;
+    bool changed_ = false;
+};
+
 DH_SELF_REGISTERED_COMPONENT(Probe) {
     c.Field("label", &Probe::label);
     c.Field("other", &Probe::other);
@@ -58,6 +110,11 @@ DH_SELF_REGISTERED_COMPONENT(Probe) {
     c.Routine("Ticker", &Probe::Ticker);
     c.Routine("Broken", &Probe::Broken);
     c.Routine("EachFrame", &Probe::EachFrame);
+}
+
+DH_SELF_REGISTERED_COMPONENT(PhaseProbe) {
+    c.Field("victim", &PhaseProbe::victim);
+    c.Routine("Resume", &PhaseProbe::Resume);
 }
 
 DH_SELF_REGISTERED_COMPONENT(EarlyProbe) {
@@ -92,6 +149,36 @@ TEST(EngineLifecycle, PhasesRunInOrderAndStartWaitsForTheFrame) {
     // The earlier execution order starts first, whatever the scene order.
     EXPECT_EQ(w.log()[4], "b.Start");
     EXPECT_EQ(w.log()[5], "a.Start");
+}
+
+// One frame's phases in their order: starts, queued actions (script commands, touches), Update,
+// routines, end-of-frame destroys, the runner's hooks, and last the commit of what the frame wrote
+// to the preference store (none when it wrote nothing).
+TEST(EngineLifecycle, AFrameRunsItsPhasesInOrderAndCommitsLast) {
+    World w;
+    w->SetPrefs(std::make_unique<LoggedPrefs>(w->log()));
+    auto& victim = w.Object("victim");
+    AddProbe(victim, "victim");
+    w.Frames(1);
+    w->log().Clear();
+    auto& probe = w.Object("probe").AddComponent<PhaseProbe>();
+    probe.victim = &victim;
+    w->OnEndOfFrame([&w] { w->log().Write("end of frame"); });
+    w->Queue([&w] {
+        w->log().Write("queued");
+        w->prefs().SetInt("Skip", 1);
+    });
+    w.Frames(1);
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"start", "queued", "update", "end of frame", "commit"}));
+    w->log().Clear();
+    w->Queue([&w] { w->log().Write("queued"); });
+    w->prefs().SetInt("Skip", 2);  // between frames, as a script's pref set would without its commit
+    w.Frames(1);
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"queued", "update", "routine", "victim.OnDisable",
+                                                 "victim.OnDestroy", "end of frame", "commit"}));
+    w->log().Clear();
+    w.Frames(1);  // nothing written: nothing committed
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"update", "routine", "end of frame"}));
 }
 
 TEST(EngineLifecycle, InactiveObjectsWakeWhenActivated) {

@@ -21,6 +21,7 @@
 #include "antagonists/MoveTowards.h"
 #include "engine/navigation_scene.h"
 #include "engine/scene_loader.h"
+#include "frontend/CarSelection.h"
 #include "interaction/CheckPlayerInVan.h"
 #include "interaction/InteractionObjects.h"
 #include "interaction/triggerEnterning.h"
@@ -120,11 +121,12 @@ std::string Num(double v) {
 }
 
 std::string Point(const Vec3& p) {
-    return "(" + Num(p.x) + ", " + Num(p.y) + ", " + Num(p.z) + ")";
+    std::string s = "(";
+    return s.append(Num(p.x)).append(", ").append(Num(p.y)).append(", ").append(Num(p.z)).append(")");
 }
 
 std::string Quote(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return std::string("\"").append(s).append("\"");
 }
 
 std::string PathOf(const GameObject* o) {
@@ -144,6 +146,12 @@ GameObject* Target(const Ref<T>& r) {
 bool IsUnder(const GameObject* o, const GameObject* ancestor) {
     for (; o; o = o->parent())
         if (o == ancestor) return true;
+    return false;
+}
+
+bool Carries(const GameObject& o, std::string_view component) {
+    for (const auto& c : o.components())
+        if (c->className() == component) return true;
     return false;
 }
 
@@ -196,6 +204,12 @@ public:
             Add(level, what + " (" + target->Path() + ") must start on");
         if (state == State::Off && target->activeSelf())
             Add(level, what + " (" + target->Path() + ") must start off");
+    }
+    // A panel whose showing and hiding place the ads: it carries the handler component of that name.
+    void Handles(int level, const std::string& what, const GameObject* panel, std::string_view handler) {
+        if (panel && !Carries(*panel, handler))
+            Add(level, what + " (" + panel->Path() + ") carries no " + std::string(handler) +
+                           ": showing and hiding it places no ads");
     }
     // `what` must name `expected` (the player rig, the input object, the fade, ...).
     void Same(int level, const std::string& what, const GameObject* target, const GameObject* expected,
@@ -508,8 +522,11 @@ void CheckShared(Checker& c) {
     c.Need(0, "GameManager.Music", Target(gm->Music));
     c.Need(0, "GameManager.pnGamePlay", Target(gm->pnGamePlay), State::On);
     GameObject* complete = c.Need(0, "GameManager.pnLevelComplete", Target(gm->pnLevelComplete), State::Off);
-    c.Need(0, "GameManager.pnGameOver", Target(gm->pnGameOver), State::Off);
-    c.Need(0, "GameManager.pnPause", Target(gm->pnPause), State::Off);
+    c.Handles(0, "GameManager.pnLevelComplete", complete, "LevelCompleteUIHandler");
+    c.Handles(0, "GameManager.pnGameOver", c.Need(0, "GameManager.pnGameOver", Target(gm->pnGameOver), State::Off),
+              "LevelFailUIHandler");
+    c.Handles(0, "GameManager.pnPause", c.Need(0, "GameManager.pnPause", Target(gm->pnPause), State::Off),
+              "PausePanelUIHandler");
     const std::pair<const char*, std::pair<Ref<GameObject>*, State>> parts[] = {
         {"GameManager.nextButton", {&gm->nextButton, State::On}},
         {"GameManager.levelComp", {&gm->levelComp, State::On}},
@@ -989,6 +1006,35 @@ std::vector<std::string> StaticProblems(const GameplayScene& s) {
         CheckZoneVolumes(c, p);
         CheckFinishGates(c, p);
     }
+    return c.Take();
+}
+
+// ---- the menu panels -----------------------------------------------------------------------------
+
+namespace {
+
+// The menu panel (the object with MenuPanel that opens and closes it) holding `o`, or null.
+const GameObject* MenuPanelOf(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (Carries(*p, "MenuPanel")) return p;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> MenuPanelProblems(const GameplayScene& s) {
+    Checker c(s);
+    for (auto* b : Everywhere<Button>(s))
+        for (const OpBinding& bind : b->onClick) {
+            if (bind.component != "MainMenuUI" || bind.op != "Exit_Button") continue;
+            const std::string what = "the exit panel of " + b->gameObject().Path();
+            if (const GameObject* panel = MenuPanelOf(b->gameObject()))
+                c.Handles(0, what, panel, "ExitPanelUIHandler");
+            else
+                c.Add(0, "the exit control " + b->gameObject().Path() + " lies on no menu panel");
+        }
+    for (auto* choice : Everywhere<CarSelection>(s))
+        c.Handles(0, "the character selection", &choice->gameObject(), "GarageSelectionUIHandler");
     return c.Take();
 }
 

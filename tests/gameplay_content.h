@@ -67,6 +67,10 @@ private:
 // Arrays, hints, start states, the references each level needs, per-level counts, the tags each
 // root holds, the controls of each root, the finishes behind their gates, trigger layers.
 std::vector<std::string> StaticProblems(const GameplayScene& scene);
+// The menu scenes' panels that place ads when they open and close: the exit panel (the menu panel
+// holding the quit control) carries ExitPanelUIHandler, the character selection
+// GarageSelectionUIHandler.
+std::vector<std::string> MenuPanelProblems(const GameplayScene& scene);
 // Cut-scene lengths against the timed effects, and the villain's start against the openings.
 std::vector<std::string> NumberProblems(const GameplayScene& scene);
 // On each level's navigation mesh: no way from the spawn to the finish or the story zone while

@@ -130,6 +130,27 @@ std::vector<std::string> RunPass(const std::string& pass, GameplayScene& scene) 
     throw std::runtime_error("fixture: unknown pass \"" + pass + "\"");
 }
 
+TEST(ShippedMenus, PanelsThatPlaceAdsCarryTheirHandlers) {
+    for (const char* name : {"MainMenu", "LevelSelection"}) {
+        const std::string file = ContentDir() + "/scenes/" + name + ".json";
+        const GameplayScene scene(file);
+        const auto problems = MenuPanelProblems(scene);
+        EXPECT_TRUE(problems.empty()) << file << ": " << Listing(problems);
+    }
+    // Without its handler the exit panel is refused.
+    Json menu = ReadJsonFile(ContentDir() + "/scenes/MainMenu.json");
+    Json& exit = ObjectAt(menu, "Canvas/ExitPanel");
+    auto& comps = exit["components"];
+    comps.erase(std::remove_if(comps.begin(), comps.end(),
+                               [](const Json& c) { return c["type"] == "ExitPanelUIHandler"; }),
+                comps.end());
+    const GameplayScene broken(menu, "MainMenu.json", kTemplates);
+    const auto problems = MenuPanelProblems(broken);
+    ASSERT_EQ(problems.size(), 1u) << Listing(problems);
+    EXPECT_NE(problems[0].find("Canvas/ExitPanel) carries no ExitPanelUIHandler"), std::string::npos)
+        << problems[0];
+}
+
 TEST(GameplayChecker, FindsNothingWrongInTheReferenceScene) {
     GameplayScene scene(LoadReference(), "reference.json", kTemplates);
     for (const char* pass : {"static", "numbers", "navigation"}) {

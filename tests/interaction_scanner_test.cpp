@@ -419,6 +419,17 @@ TEST(InteractionSequences, ClimbingOutBlindsTheVillainFromAfarAndResetsItThreeSe
     EXPECT_FLOAT_EQ(v.current_Chase_Distance, 7.0f);
 }
 
+// Begins the level, picks up the cage key and puts a cage in reach ahead.
+GameObject& UnlockedCageAhead(ScannerWorld& s) {
+    s.Begin();
+    s.Ahead("key", 1.0f);
+    s.Frame(true);
+    s.Frame(false);
+    GameObject& cage = s.Ahead("Cage", 1.5f);
+    test::AddAnimator(cage, {"CageOpen"});
+    return cage;
+}
+
 // The cage rescue in scaled time: its steps at 0.5, 3.5, 5.5 and 10.5 s after the press, frozen
 // with the game, and its ending dialogue only in levels 1 and 9.
 TEST(InteractionSequences, TheCageRescueRunsItsStepsInScaledTime) {
@@ -430,12 +441,7 @@ TEST(InteractionSequences, TheCageRescueRunsItsStepsInScaledTime) {
     for (const Case& c : {Case{1, true, true, 0.0}, Case{9, false, true, 0.0}, Case{3, false, false, 4.0}}) {
         SCOPED_TRACE(c.level);
         ScannerWorld s(c.level);
-        s.Begin();
-        s.Ahead("key", 1.0f);
-        s.Frame(true);
-        s.Frame(false);
-        GameObject& cage = s.Ahead("Cage", 1.5f);
-        test::AddAnimator(cage, {"CageOpen"});
+        GameObject& cage = UnlockedCageAhead(s);
         GameObject& fade = s.lw.g.fade->gameObject();
         GameObject& camera = s["Level1CutSceneCamera1"];
         s.Frame(true);  // one frame held: one copy of the sequence
@@ -481,6 +487,66 @@ TEST(InteractionSequences, TheCageRescueRunsItsStepsInScaledTime) {
         EXPECT_EQ(On(s.lw.g.box) && On(s.lw.g.text2), c.dialogue);
         EXPECT_EQ(s.engine().time().timeScale, c.dialogue ? 0.0 : 1.0);
         EXPECT_FALSE(s.w().LoggedContaining("error"));
+    }
+}
+
+// A held key or a second press does one thing: one climb-out reset at a time, one rescue at a
+// time and none from a cage already opened.
+TEST(InteractionSequences, AHeldKeyOrASecondPressStartsNoSecondClimbOutOrRescue) {
+    {
+        SCOPED_TRACE("climb-out held for 10 frames");
+        ScannerWorld s(4);
+        s.Begin();
+        s.Ahead("OutofWindow", 1.0f, "WindowFrame");
+        for (int i = 0; i < 10; ++i) s.Frame(true);
+        s.Frame(false);
+        EXPECT_EQ(s.w().CountLogged("GoingOutofWindow"), 1);
+        // The one reset lands 3 s after the press and no copy rewrites the villain later.
+        s.w().Seconds(3.05);
+        BearController& v = s.villain();
+        EXPECT_FALSE(s.rig->GetComponent<Animator>()->enabled());
+        v.chase_Distance = v.current_Chase_Distance = 11.0f;
+        s.w().Seconds(0.5);
+        EXPECT_FLOAT_EQ(v.chase_Distance, 11.0f);
+    }
+    struct Case {
+        const char* name;
+        int heldFrames;
+        double secondPressAt;  // seconds after the first press; 0 for none
+    };
+    for (const Case& c : {Case{"held for 10 frames", 10, 0.0}, Case{"pressed again mid-rescue", 1, 2.0},
+                          Case{"pressed again once freed", 1, 11.0}}) {
+        SCOPED_TRACE(c.name);
+        ScannerWorld s(1);
+        UnlockedCageAhead(s);
+        for (int i = 0; i < c.heldFrames; ++i) s.Frame(true);
+        s.Frame(false);
+        // The rescue's closing dialogue, dismissed as its button would.
+        const auto dismiss = [&] {
+            EXPECT_TRUE(On(s.lw.g.box));
+            s.lw.g.box->SetActive(false);
+            s.engine().time().timeScale = 1.0;
+        };
+        double elapsed = 0.0;
+        if (c.secondPressAt > 0.0) {
+            s.w().Seconds(c.secondPressAt);
+            elapsed = c.secondPressAt;
+            if (elapsed > 10.5) dismiss();
+            s.Frame(true);
+            s.Frame(false);
+        }
+        EXPECT_EQ(s.w().CountLogged("CageOpenning"), 1);
+        // Run the first rescue out and let any copy still under way end with its dialogue.
+        if (elapsed < 10.5) {
+            s.w().Seconds(11.0 - elapsed);
+            dismiss();
+        }
+        s.w().Seconds(12.0);
+        EXPECT_FALSE(On(s.lw.g.box)) << "a second rescue ended with its dialogue";
+        EXPECT_FALSE(s.lw.g.fade->gameObject().activeSelf());
+        EXPECT_FALSE(On(&s["Level1GirlinCage"]));
+        EXPECT_FALSE(On(&s["Level1GirlOutOfCage"]));
+        EXPECT_TRUE(s.fpc->enabled());
     }
 }
 

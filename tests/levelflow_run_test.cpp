@@ -99,6 +99,7 @@ TEST(LevelflowRun, CompletionUnlocksOnlyTheNextLevelOfTheFrontierAndMarksTheLast
         LevelWorld lw(c.level, {{"levelUnlock", c.unlock}}, c.levels);
         Begin(lw);
         lw.store->writes.clear();
+        lw.store->commits = 0;
         lw.Call(*lw.g.gm, "LevelComplete");
 
         EXPECT_EQ(lw.keeper.record->LevelUnlock(), c.unlockAfter);

@@ -24,7 +24,9 @@
 
 namespace dh::test {
 
-// A memory store that remembers every write in order and counts commits.
+// A memory store that remembers every write in order and counts commits. Like the device's store,
+// a commit with nothing changed since the last one does nothing (the engine asks for one at the
+// end of every frame), so it is neither recorded nor counted.
 class RecordingPrefStore final : public PrefStore {
 public:
     int32_t GetInt(const std::string& key, int32_t fallback = 0) const override {
@@ -35,14 +37,18 @@ public:
     void SetInt(const std::string& key, int32_t value) override {
         writes.push_back(key);
         inner_.SetInt(key, value);
+        changed_ = true;
     }
     void DeleteAll() override {
         writes.push_back("<erase>");
         inner_.DeleteAll();
+        changed_ = true;
     }
     void Commit() override {
+        if (!changed_) return;
         writes.push_back("<commit>");
         ++commits;
+        changed_ = false;
     }
     std::vector<std::string> Keys() const override { return inner_.Keys(); }
 
@@ -51,6 +57,7 @@ public:
 
 private:
     MemoryPrefStore inner_;
+    bool changed_ = false;
 };
 
 // Reads a declared field through the class table, private ones included.
@@ -67,7 +74,9 @@ inline RecordingPrefStore& UseStore(Engine& e,
     auto store = std::make_unique<RecordingPrefStore>();
     RecordingPrefStore& ref = *store;
     for (const auto& [k, v] : keys) ref.SetInt(k, v);
+    ref.Commit();
     ref.writes.clear();
+    ref.commits = 0;
     e.SetPrefs(std::move(store));
     return ref;
 }

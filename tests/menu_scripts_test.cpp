@@ -62,8 +62,8 @@ protected:
     int Run(const std::string& script, const std::vector<std::string>& args) {
         std::string cmd = Quote(DH_BINARY) + " --script " + Quote(kScripts + script) + " --content " +
                           Quote(content().string());
-        for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
+        for (const auto& a : args) cmd.append(" ").append(Quote(a));
+        cmd.append(" >").append(Quote((dir_ / "out").string())).append(" 2>").append(Quote((dir_ / "err").string()));
         const int status = std::system(cmd.c_str());
         err_ = ReadFile(dir_ / "err");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

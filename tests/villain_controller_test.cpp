@@ -90,6 +90,43 @@ TEST(VillainController, DistanceBoundariesDecideTheStateWithinOneFrame) {
     }
 }
 
+// A retuned chase distance (a horn, the dance) is held apart from the one the villain goes back
+// to: only the end of a chase, the start of an attack and a revive with the player beyond it copy
+// current_Chase_Distance back into chase_Distance.
+TEST(VillainController, LeavingAChaseRestoresTheChaseDistanceFromTheCurrentOne) {
+    struct Case {
+        const char* name;
+        BearStt from;
+        float metres;
+        bool revive;
+        BearStt to;
+        float chaseAfter;
+    };
+    // chase 3, current 12, attack 2.
+    const std::vector<Case> cases = {
+        {"chase, player beyond the chase distance", BearStt::CHASE, 6.0f, false, BearStt::PATROL, 12.0f},
+        {"chase, player at the attack distance", BearStt::CHASE, 1.5f, false, BearStt::ATTACK, 12.0f},
+        {"chase, player still in range", BearStt::CHASE, 2.5f, false, BearStt::CHASE, 3.0f},
+        {"patrol, player beyond the chase distance", BearStt::PATROL, 6.0f, false, BearStt::PATROL, 3.0f},
+        {"revive, player beyond the chase distance", BearStt::ATTACK, 6.0f, true, BearStt::PATROL, 12.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arena a(7);
+        a.Tune(3.0f, 2.0f, 2.0f);
+        a.bear().current_Chase_Distance = 12.0f;
+        a.PlayerAhead(c.metres);
+        a.bear().enemyState = c.from;
+        if (c.revive)
+            a.lw.Call(a.bear(), "ReviveThePlayer1");
+        else
+            a.lw.w.Frames(1);
+        EXPECT_EQ(a.bear().enemyState, c.to);
+        EXPECT_FLOAT_EQ(a.bear().chase_Distance, c.chaseAfter);
+        EXPECT_FLOAT_EQ(a.bear().current_Chase_Distance, 12.0f);
+    }
+}
+
 TEST(VillainController, AStrikeAttemptComesAtOnceThenOnlyAfterTheWait) {
     Arena a(7);
     a.PlayerAhead(1.0f);

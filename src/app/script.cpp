@@ -47,7 +47,9 @@ std::string Describe(const PathResult& r) {
 }
 
 std::string FormatVec(const Vec3& v) {
-    return "(" + FormatJson(Json(v.x)) + ", " + FormatJson(Json(v.y)) + ", " + FormatJson(Json(v.z)) + ")";
+    std::string s = "(";
+    s.append(FormatJson(Json(v.x))).append(", ").append(FormatJson(Json(v.y))).append(", ");
+    return s.append(FormatJson(Json(v.z))).append(")");
 }
 
 }  // namespace

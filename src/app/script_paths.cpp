@@ -197,7 +197,7 @@ Component* FindComponentOn(GameObject& object, std::string_view cls, std::string
 bool ResolveField(GameObject& object, std::string_view member, FieldSlot& out, std::string& why) {
     const auto dot = member.find('.');
     if (dot == std::string_view::npos) {
-        why = "\"" + std::string(member) + "\" is not COMPONENT.FIELD";
+        why = std::string("\"").append(member).append("\" is not COMPONENT.FIELD");
         return false;
     }
     Component* c = FindComponentOn(object, member.substr(0, dot), why);
@@ -239,7 +239,8 @@ bool ResolveField(GameObject& object, std::string_view member, FieldSlot& out, s
             return false;
         }
         table = inner;
-        label = here + (step.index >= 0 ? "[" + std::to_string(step.index) + "]" : "");
+        label = here;
+        if (step.index >= 0) label.append("[").append(std::to_string(step.index)).append("]");
     }
     why = "no field named";
     return false;

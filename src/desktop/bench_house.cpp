@@ -35,7 +35,7 @@ public:
 
     GameObject& Part(GameObject& parent, ShapeKind kind, Vec3 position, Vec3 size, Vec4 color,
                      float yaw = 0.0f, float emissive = 0.0f) {
-        GameObject& o = parent.CreateChild("p" + std::to_string(parent.childCount()));
+        GameObject& o = parent.CreateChild(std::string("p").append(std::to_string(parent.childCount())));
         o.transform().SetLocalPosition(position);
         if (yaw != 0.0f) o.transform().SetLocalRotation(QuatFromEulerDegrees({0.0f, yaw, 0.0f}));
         auto& s = o.AddComponent<Shape>();
@@ -288,7 +288,7 @@ void Hud(GameObject& canvas) {
     img.color = {0.05f, 0.05f, 0.06f, 0.7f};
     img.rect = {540, 520, 200, 70};
     auto& key = prompt.AddComponent<TouchKey>();
-    key.key = "F";
+    key.key.assign(1, 'F');  // one key name; GCC 12 misreads the plain assignment here at -O3
     key.rect = img.rect;
     auto& label = prompt.AddComponent<Text>();
     label.text = "Pick up (F)";

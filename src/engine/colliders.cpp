@@ -73,17 +73,17 @@ ColliderShape CapsuleCollider::shape() const {
 }
 
 void BoxCollider::OnValidate(std::vector<std::string>& problems) const {
-    if (size.x < 0.0f || size.y < 0.0f || size.z < 0.0f) problems.push_back("size must not be negative");
+    if (size.x < 0.0f || size.y < 0.0f || size.z < 0.0f) problems.emplace_back("size must not be negative");
 }
 
 void SphereCollider::OnValidate(std::vector<std::string>& problems) const {
-    if (radius < 0.0f) problems.push_back("radius must not be negative");
+    if (radius < 0.0f) problems.emplace_back("radius must not be negative");
 }
 
 void CapsuleCollider::OnValidate(std::vector<std::string>& problems) const {
-    if (radius < 0.0f) problems.push_back("radius must not be negative");
-    if (height < 0.0f) problems.push_back("height must not be negative");
-    if (direction < 0 || direction > 2) problems.push_back("direction must be 0 (x), 1 (y) or 2 (z)");
+    if (radius < 0.0f) problems.emplace_back("radius must not be negative");
+    if (height < 0.0f) problems.emplace_back("height must not be negative");
+    if (direction < 0 || direction > 2) problems.emplace_back("direction must be 0 (x), 1 (y) or 2 (z)");
 }
 
 }  // namespace dh

@@ -733,6 +733,9 @@ void Engine::EndOfFrame() {
     }
     debug_->EndFrame();
     for (auto& hook : endOfFrame_) hook();
+    // Components write keys of their own ("Skip", character choices) without committing; a game
+    // killed or closed after this frame still has them. The store commits only what changed.
+    prefs_->Commit();
 }
 
 void Engine::Queue(std::function<void()> action) { queued_.push_back(std::move(action)); }

@@ -31,9 +31,9 @@ std::vector<std::string> NavBuildSettings::Problems() const {
     positive(agentHeight, "agentHeight");
     positive(cellSize, "cellSize");
     positive(cellHeight, "cellHeight");
-    if (!(agentClimb >= 0.0f) || !std::isfinite(agentClimb)) out.push_back("agentClimb must be 0 or more");
+    if (!(agentClimb >= 0.0f) || !std::isfinite(agentClimb)) out.emplace_back("agentClimb must be 0 or more");
     if (!(agentSlope >= 0.0f && agentSlope < 90.0f))
-        out.push_back("agentSlope must be from 0 to below 90 degrees");
+        out.emplace_back("agentSlope must be from 0 to below 90 degrees");
     return out;
 }
 

@@ -156,9 +156,9 @@ void ParticleEffect::Update() {
 
 void ParticleEffect::OnValidate(std::vector<std::string>& problems) const {
     if (!loop && duration <= 0.0f)
-        problems.push_back("duration: must be above 0 for an effect that does not loop");
-    if (lifetime < 0.0f) problems.push_back("lifetime: must not be negative");
-    if (rate < 0.0f) problems.push_back("rate: must not be negative");
+        problems.emplace_back("duration: must be above 0 for an effect that does not loop");
+    if (lifetime < 0.0f) problems.emplace_back("lifetime: must not be negative");
+    if (rate < 0.0f) problems.emplace_back("rate: must not be negative");
 }
 
 }  // namespace dh

@@ -96,12 +96,12 @@ void FirstPersonController::Awake() {
 }
 
 void FirstPersonController::OnValidate(std::vector<std::string>& problems) const {
-    if (!(walkSpeed >= 0.0f)) problems.push_back("walkSpeed: must be 0 or more");
-    if (!(minPitch <= maxPitch)) problems.push_back("minPitch: must not be above maxPitch");
-    if (!(stepOffset >= 0.0f)) problems.push_back("stepOffset: must be 0 or more");
+    if (!(walkSpeed >= 0.0f)) problems.emplace_back("walkSpeed: must be 0 or more");
+    if (!(minPitch <= maxPitch)) problems.emplace_back("minPitch: must not be above maxPitch");
+    if (!(stepOffset >= 0.0f)) problems.emplace_back("stepOffset: must be 0 or more");
     if (!(slopeLimit > 0.0f && slopeLimit < 90.0f))
-        problems.push_back("slopeLimit: must lie between 0 and 90");
-    if (!(gravity >= 0.0f)) problems.push_back("gravity: must be 0 or more");
+        problems.emplace_back("slopeLimit: must lie between 0 and 90");
+    if (!(gravity >= 0.0f)) problems.emplace_back("gravity: must be 0 or more");
 }
 
 void FirstPersonController::OnDisable() {

@@ -126,7 +126,8 @@ std::optional<std::string> MoveAside(const std::string& path, std::string& aside
     constexpr int kMaxAsides = 1000;
     int n = 0;
     for (;; ++n) {
-        aside = path + ".corrupt" + (n == 0 ? std::string() : "." + std::to_string(n));
+        aside = path + ".corrupt";
+        if (n > 0) aside.append(".").append(std::to_string(n));
         if (!NameTaken(aside)) break;
         if (n == kMaxAsides) return "too many " + path + ".corrupt files already";
     }

@@ -81,12 +81,6 @@ void SetUpApplication(Engine& engine) {
             engine.log().Write("error: " + relative + ": " + reason + "; the store pages stay closed");
         }
     }
-    auto committed = std::make_shared<bool>(false);
-    engine.OnEndOfFrame([&engine, committed] {
-        if (*committed || !engine.app().quitRequested()) return;
-        *committed = true;
-        engine.prefs().Commit();
-    });
 }
 
 }  // namespace dh

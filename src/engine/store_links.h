@@ -23,10 +23,9 @@ std::vector<std::string> CheckStoreLinks(const Json& file);
 void LoadStoreLinks(Application& app, const std::string& path);
 
 // What every run does with the application services before its first scene (registered as a
-// run-setup hook of the app): names the store pages from <content>/config/store.json, and commits
-// the preference store at the end of the frame in which the game asks to quit, so that what the
-// game wrote without committing (the rewarded-video press, character choices) survives the exit.
-// Without the file the pages stay closed; a bad file closes them too and writes one log line.
+// run-setup hook of the app): names the store pages from <content>/config/store.json. Without the
+// file the pages stay closed; a bad file closes them too and writes one log line. (What the game
+// writes to the preference store is committed by the engine at the end of every frame.)
 void SetUpApplication(Engine& engine);
 
 }  // namespace dh

@@ -100,6 +100,12 @@ Animator& AnimatorOn(GameObject& o) {
     return *a;
 }
 
+// The cage's own "CageOpen" stays set once a rescue has started: its captive is freed or being freed.
+bool CageOpened(const GameObject& cage) {
+    const auto* a = cage.GetComponent<Animator>();
+    return a && a->GetBool("CageOpen");
+}
+
 FirstPersonController& ControllerOn(GameObject& o) {
     auto* c = o.GetComponent<FirstPersonController>();
     if (!c) throw GameError("no FirstPersonController on " + o.Path());
@@ -317,6 +323,8 @@ void InteractionObjects::OpenWindow(GameObject& looked) {
 }
 
 void InteractionObjects::ClimbOutOfWindow(GameObject& /*looked*/) {
+    // A held key keeps hitting the window frame after the first frame; one climb-out is under way.
+    if (IsRoutineRunning("OffAnimator")) return;
     Log("GoingOutofWindow");
     DetectOutofWindowCollider->SetActive(false);
     Animator& own = OwnAnimator();
@@ -330,6 +338,9 @@ void InteractionObjects::OpenCage(GameObject& looked) {
         Log("FirstGetaKey");
         return;
     }
+    // One rescue at a time, and an opened cage holds no one left to free: a held key or a second
+    // press would otherwise replay the fades and the dialogue over the running rescue.
+    if (RescueRunning() || CageOpened(looked)) return;
     Log("CageOpenning");
     if (CurrentLevel() == kCageHintLevel) AdvanceHint(&GameManager::FootSteps_Level1, 0);
     AnimatorOn(looked).SetBool("CageOpen", true);
@@ -548,6 +559,12 @@ void InteractionObjects::PickupDialogue() {
     box.Dialouge2Text->SetActive(true);
     box.Dialouge1Text->SetActive(false);
     engine().time().timeScale = 0.0;
+}
+
+bool InteractionObjects::RescueRunning() const {
+    for (const char* step : {"FadeInnn", "FadeOut", "FadeInnn1", "FadeOut1"})
+        if (IsRoutineRunning(step)) return true;
+    return false;
 }
 
 Animator& InteractionObjects::OwnAnimator() {

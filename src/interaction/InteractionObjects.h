@@ -172,6 +172,8 @@ private:
     void ToggleFridgeDoor(GameObject& looked, int32_t& toggle, const char* parameter);
     Animator& OwnAnimator();
     BearController& Villain();
+    // A step of the cage rescue sequence is under way.
+    bool RescueRunning() const;
 };
 
 }  // namespace dh

@@ -78,6 +78,10 @@ std::function<void()> NetAMonetization::ToMain(const char* name, void (NetAMonet
     };
 }
 
+bool NetAMonetization::ScreenCovered() const {
+    return ads_ && ads_->overlay().showing;
+}
+
 // ---- interstitial -------------------------------------------------------------------------------
 
 void NetAMonetization::LoadInterstitial() {
@@ -100,7 +104,11 @@ bool NetAMonetization::IsInterstitialLoaded() {
 
 void NetAMonetization::ShowInterstitial() {
     if (!interstitialAd) return;
+    // The network refuses a show while another full-screen ad is up; the loaded ad then stays
+    // loaded for the next waterfall.
+    const bool covered = ScreenCovered();
     interstitialAd->Show();
+    if (covered) return;
     // The flag stood for the ad just shown: once it is on screen nothing is ready any more, so the
     // next waterfall starts a fresh load here and moves on instead of showing nothing.
     InterstitialLoaded = false;
@@ -139,8 +147,9 @@ bool NetAMonetization::IsRewardedLoaded() {
 
 void NetAMonetization::ShowRewarded() {
     if (!rewardedAd) return;
+    const bool covered = ScreenCovered();
     rewardedAd->Show();
-    RewardedLoaded = false;  // as for interstitials: the shown video is used up
+    if (!covered) RewardedLoaded = false;  // as for interstitials: the shown video is used up
 }
 
 void NetAMonetization::HandleRewardedAdLoaded() {

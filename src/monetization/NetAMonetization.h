@@ -76,6 +76,8 @@ private:
     using Relay = MainThreadRelay<NetAMonetization>;
     // A network listener that runs `handler` on the main thread.
     std::function<void()> ToMain(const char* name, void (NetAMonetization::*handler)()) const;
+    // Another full-screen ad is on show: the network shows nothing over it.
+    bool ScreenCovered() const;
     void AppOpenLoadCompleted(std::shared_ptr<NetAAppOpenAd> ad, std::optional<AdError> error);
     bool IsAppOpenAvailable() const;
     struct Notice {

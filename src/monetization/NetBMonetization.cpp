@@ -92,8 +92,8 @@ bool NetBMonetization::IsRewardedLoaded() {
 void NetBMonetization::ShowInterstitial() {
     if (!ads_) return;
     ads_->netB().Show(InterstitialPlacementId, listener_);
-    // The placement is loaded once per run and this show uses its ad up: the flag no longer says
-    // ready, so later waterfalls move on to their next slot instead of asking for nothing.
+    // This show uses the placement's ad up: the flag no longer says ready, so later waterfalls move
+    // on to their next slot until the load that follows the show's end has filled it again.
     isInterstitialReady = false;
 }
 
@@ -124,12 +124,24 @@ void NetBMonetization::OnNetBFailedToLoad(const std::string& placementId, int, c
         isRewardedReady = false;
 }
 
-void NetBMonetization::OnNetBShowFailure(const std::string&, int, const std::string&) {}
+// A show takes the placement's ad, shown or not: the next one is asked for at once, as the first
+// network does after a close, so a run is served more than one ad of each kind.
+void NetBMonetization::LoadAgain(const std::string& placementId) {
+    if (placementId == InterstitialPlacementId)
+        LoadInterstitial();
+    else if (placementId == RewardedPlacementId)
+        LoadRewarded();
+}
+
+void NetBMonetization::OnNetBShowFailure(const std::string& placementId, int, const std::string&) {
+    LoadAgain(placementId);
+}
 void NetBMonetization::OnNetBShowStart(const std::string&) {}
 void NetBMonetization::OnNetBShowClick(const std::string&) {}
 
 // Skipped or completed alike: the reward hook hears every rewarded show that ends.
 void NetBMonetization::OnNetBShowComplete(const std::string& placementId, NetBCompletionState) {
+    LoadAgain(placementId);
     if (placementId == RewardedPlacementId) MainGameManager::instance->OnWatchVideoReward();
 }
 

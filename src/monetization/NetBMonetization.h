@@ -58,6 +58,8 @@ public:
     bool isRewardedReady = false;
 
 private:
+    void LoadAgain(const std::string& placementId);
+
     using Relay = MainThreadRelay<NetBMonetization>;
     class Listener;
     std::shared_ptr<Relay> relay_;

@@ -141,7 +141,8 @@ public:
 
     // ---- the frame ----
     // One frame of `unscaledSeconds`: starts, queued actions, physics, updates, routines, end of
-    // frame (destroys, scene switch).
+    // frame (destroys, scene switch, the runner's hooks, then a commit of the preference store, so
+    // whatever the frame wrote is durable when it returns; a frame that wrote nothing commits nothing).
     void Frame(double unscaledSeconds);
     // Runs `action` at the start of the next frame (script commands, touches), in queue order.
     void Queue(std::function<void()> action);

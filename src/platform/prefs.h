@@ -21,7 +21,8 @@ public:
     virtual void SetInt(const std::string& key, int32_t value) = 0;
     // Forgets every key, the game's and the platform's alike; durable after the next Commit().
     virtual void DeleteAll() = 0;
-    // Writes everything changed since the last commit as one transaction.
+    // Writes everything changed since the last commit as one transaction; does nothing when
+    // nothing changed. The engine calls it at the end of every frame.
     virtual void Commit() = 0;
     // All keys in byte order, for tools and dumps.
     virtual std::vector<std::string> Keys() const = 0;

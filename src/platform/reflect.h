@@ -241,7 +241,7 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
                     v = static_cast<E>(i);
                     return;
                 }
-            throw FieldError("unknown value \"" + j.get<std::string>() + "\"");
+            throw FieldError(std::string("unknown value \"").append(j.get<std::string>()).append("\""));
         }
         if (j.is_number_integer()) {
             const auto i = j.get<long long>();
@@ -314,7 +314,10 @@ struct Codec<std::unique_ptr<P>> {
 
 template <class T>
 struct Codec<std::vector<T>> {
-    static std::string Type() { return "array of " + Codec<T>::Type(); }
+    static std::string Type() {
+        std::string type = "array of ";
+        return type.append(Codec<T>::Type());
+    }
     static Json Get(const std::vector<T>& v) {
         Json out = Json::array();
         for (const auto& e : v) out.push_back(Codec<T>::Get(e));
@@ -327,7 +330,7 @@ struct Codec<std::vector<T>> {
             try {
                 Codec<T>::Set(items[i], j[i], ctx);
             } catch (const FieldError& e) {
-                throw e.Within("/" + std::to_string(i));
+                throw e.Within(std::string("/").append(std::to_string(i)));
             }
         }
         v = std::move(items);
@@ -452,8 +455,10 @@ public:
         (op.argTypes.push_back(Codec<std::decay_t<Args>>::Type()), ...);
         op.call = [fn](Component& c, const std::vector<Json>& args) {
             if (args.size() != sizeof...(Args))
-                throw FieldError("takes " + std::to_string(sizeof...(Args)) + " argument(s), given " +
-                                 std::to_string(args.size()));
+                throw FieldError(std::string("takes ")
+                                     .append(std::to_string(sizeof...(Args)))
+                                     .append(" argument(s), given ")
+                                     .append(std::to_string(args.size())));
             CallWith(static_cast<T&>(c), fn, args, std::index_sequence_for<Args...>{});
         };
         info_.ops.push_back(std::move(op));
@@ -534,14 +539,17 @@ Json Codec<P>::Get(const P& v) {
 
 template <PlainObject P>
 void Codec<P>::Set(P& v, const Json& j, const ResolveContext& ctx) {
-    if (!j.is_object()) throw FieldError("expected an object with the fields of " + std::string(P::kPlainName));
+    if (!j.is_object())
+        throw FieldError(std::string("expected an object with the fields of ").append(P::kPlainName));
     for (auto it = j.begin(); it != j.end(); ++it) {
         const FieldInfo* f = PlainSlot<P>::table->Find(it.key());
-        if (!f) throw FieldError("unknown field \"" + it.key() + "\" of " + P::kPlainName, "/" + it.key());
+        if (!f)
+            throw FieldError(std::string("unknown field \"").append(it.key()).append("\" of ").append(P::kPlainName),
+                             std::string("/").append(it.key()));
         try {
             f->set(&v, it.value(), ctx);
         } catch (const FieldError& e) {
-            throw e.Within("/" + it.key());
+            throw e.Within(std::string("/").append(it.key()));
         }
     }
 }

@@ -302,13 +302,15 @@ def button(name, label, rect, calls, active=True):
                                                                for t, c, o in calls])])
 
 
-def panel(name, color, children, active, rect=None):
+def panel(name, color, children, active, rect=None, handler=None):
+    """A panel image; `handler` names the ad placement component its showing and hiding call."""
     f = {"color": list(color)}
     if rect:
         f["rect"] = dict(zip("xywh", rect))
     else:
         f["fullScreen"] = True
-    return obj(name, active=active, components=[comp("Image", **f)], children=children)
+    components = ([comp(handler)] if handler else []) + [comp("Image", **f)]
+    return obj(name, active=active, components=components, children=children)
 
 
 def camera(name, pos, rotation, active=False, depth=10, children=(), components=()):

@@ -97,13 +97,13 @@ def canvas():
             text("txtCoins", "0", (1080, 20, 180, 50), color=(0.95, 0.78, 0.2, 1)),
             button("btnResume", "RESUME", (490, 300, 300, 70), [("GameManager", "GameManager", "btn_resume")]),
             button("btnMenu", "MAIN MENU", (490, 390, 300, 70), [("GameManager", "GameManager", "btn_MainMenu")]),
-        ], active=False),
+        ], active=False, handler="PausePanelUIHandler"),
         panel("pnGameOver", (0.15, 0, 0, 0.8), [
             text("title", "CAUGHT", (440, 180, 400, 80), size=56, color=(0.9, 0.2, 0.2, 1)),
             text("txtCoins", "0", (1080, 20, 180, 50), color=(0.95, 0.78, 0.2, 1)),
             button("btnReplay", "TRY AGAIN", (490, 300, 300, 70), [("GameManager", "GameManager", "btn_Replay")]),
             button("btnMenu", "MAIN MENU", (490, 390, 300, 70), [("GameManager", "GameManager", "btn_MainMenu")]),
-        ], active=False),
+        ], active=False, handler="LevelFailUIHandler"),
         panel("pnLevelComplete", (0, 0.08, 0.02, 0.8), [
             text("txtComplete", "YOU GOT OUT", (390, 160, 500, 80), size=56, color=(0.4, 0.9, 0.5, 1)),
             text("txtGameComplete", "YOU ESCAPED THE HOUSE FOR GOOD", (240, 160, 800, 80), size=44,
@@ -112,7 +112,7 @@ def canvas():
             button("btnNext", "NEXT LEVEL", (490, 280, 300, 70), [("GameManager", "GameManager", "btn_Next")]),
             button("btnReplay", "REPLAY", (490, 370, 300, 70), [("GameManager", "GameManager", "btn_Replay")]),
             button("btnMenu", "MAIN MENU", (490, 460, 300, 70), [("GameManager", "GameManager", "btn_MainMenu")]),
-        ], active=False),
+        ], active=False, handler="LevelCompleteUIHandler"),
         # Not under the gameplay panel: the level-1 opening hides that panel while the skip shows.
         button("btnSkip", "SKIP", (1120, 640, 140, 56), [("GameManager", "GameManager", "Skip1")], active=False),
         obj("Fade", active=False, components=[comp("Image", color=[0, 0, 0, 1], fullScreen=True)]),

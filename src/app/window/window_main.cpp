@@ -59,7 +59,13 @@ public:
         : window_(window), engine_(engine), fixedSeconds_(fixedSeconds), realTime_(realTime) {}
 
     bool BeginFrame() override {
-        if (!window_.Pump() || engine_.app().quitRequested()) return false;
+        if (!window_.Pump()) {
+            // The window's close button, or SIGTERM (SDL turns both into its quit event): the game
+            // quits as its own exit control would.
+            engine_.app().Quit();
+            return false;
+        }
+        if (engine_.app().quitRequested()) return false;
         if (realTime_ && window_.minimized()) window_.Rest();
         window_.BeforeFrame();
         return true;
@@ -106,6 +112,8 @@ int PlayInWindow(const Options& given) {
     WindowFrontEnd front(window, engine, options.fixedDt, true);
     while (RunFrame(engine, front)) {
     }
+    // Frames commit what they write; this keeps anything written since the last one.
+    engine.prefs().Commit();
     window.Detach();
     return 0;
 }
