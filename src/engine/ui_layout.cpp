@@ -65,6 +65,72 @@ PressTarget PressAt(const std::vector<Widget>& widgets, Vec2 point) {
     return {};
 }
 
+namespace {
+
+bool Overlaps(const UiRect& a, const UiRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The maximal free rectangles of `area` once `cut` is taken out: the parts left, right, above
+// and below it.
+void Subtract(const UiRect& area, const UiRect& cut, std::vector<UiRect>& out) {
+    if (!Overlaps(area, cut)) {
+        out.push_back(area);
+        return;
+    }
+    const float right = area.x + area.w, bottom = area.y + area.h;
+    if (cut.x > area.x) out.push_back({area.x, area.y, cut.x - area.x, area.h});
+    if (cut.x + cut.w < right) out.push_back({cut.x + cut.w, area.y, right - (cut.x + cut.w), area.h});
+    if (cut.y > area.y) out.push_back({area.x, area.y, area.w, cut.y - area.y});
+    if (cut.y + cut.h < bottom) out.push_back({area.x, cut.y + cut.h, area.w, bottom - (cut.y + cut.h)});
+}
+
+}  // namespace
+
+UiInset InsetAround(const std::vector<UiRect>& covered) {
+    std::vector<UiRect> free{FullCanvas()};
+    bool any = false;
+    for (const UiRect& c : covered) {
+        if (!Overlaps(c, FullCanvas())) continue;
+        any = true;
+        std::vector<UiRect> next;
+        for (const UiRect& f : free) Subtract(f, c, next);
+        free = std::move(next);
+    }
+    if (!any) return {};
+    UiInset best{0.0f, {CanvasFit::kWidth * 0.5f, CanvasFit::kHeight * 0.5f}};
+    for (const UiRect& f : free) {
+        const float scale = std::min(f.w / CanvasFit::kWidth, f.h / CanvasFit::kHeight);
+        if (scale <= best.scale) continue;
+        best.scale = scale;
+        best.offset = {f.x + (f.w - CanvasFit::kWidth * scale) * 0.5f,
+                       f.y + (f.h - CanvasFit::kHeight * scale) * 0.5f};
+    }
+    return best;
+}
+
+void ApplyInset(std::vector<Widget>& widgets, const UiInset& inset) {
+    if (inset.identity()) return;
+    for (Widget& w : widgets) {
+        if (w.kind == Widget::Kind::Image && w.as<Image>().fullScreen) continue;
+        w.rect = inset.Apply(w.rect);
+        w.scale *= inset.scale;
+    }
+}
+
+bool PanelUp(const std::vector<Widget>& widgets) {
+    for (const Widget& img : widgets) {
+        if (img.kind != Widget::Kind::Image || img.as<Image>().shownAlpha() < kInvisibleAlpha) continue;
+        const GameObject* panel = &img.component->gameObject();
+        for (const Widget& b : widgets) {
+            if (b.kind != Widget::Kind::Button) continue;
+            for (const GameObject* o = &b.component->gameObject(); o; o = o->parent())
+                if (o == panel) return true;
+        }
+    }
+    return false;
+}
+
 std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets) {
     struct Entry {
         Button* button;

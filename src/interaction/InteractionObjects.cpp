@@ -191,6 +191,7 @@ void InteractionObjects::Update() {
 }
 
 void InteractionObjects::Scan() {
+    promptInUse_ = nullptr;
     PhysicsSystem* physics = engine().physics();
     if (!physics) return;
     const Camera* eyes = MainCamera(engine());
@@ -236,6 +237,7 @@ void InteractionObjects::ShowPrompt(const Row& row) {
     GameObject& prompt = row.prompt == Prompt::Hand ? *HandDoor : *PickupButton;
     SetPromptLabel(prompt, PromptText(row));
     prompt.SetActive(true);
+    promptInUse_ = &prompt;
 }
 
 std::string InteractionObjects::PromptText(const Row& row) const {

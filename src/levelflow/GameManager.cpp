@@ -54,6 +54,7 @@ DH_COMPONENT(GameManager) {
     c.Op("btn_MainMenu", &GameManager::btn_MainMenu);
     c.Op("Skip1", &GameManager::Skip1);
     c.Op("revivePlayer", &GameManager::revivePlayer);
+    c.Op("WatchAdToRevive", &GameManager::WatchAdToRevive);
     c.Op("EscapeNow", &GameManager::EscapeNow);
     c.Op("btn_moreFun", &GameManager::btn_moreFun);
     c.Op("offscene", &GameManager::offscene);
@@ -104,11 +105,33 @@ void GameManager::StartOpeningCutScene() {
 }
 
 void GameManager::Update() {
+    FollowPauseKeys();
     if (CutSceneEnvi->activeInHierarchy()) {
         Music->SetActive(false);
         return;
     }
     Music->SetActive(Preferences::Instance->Level() != kOwnMusicLevel);
+}
+
+// The level runs with its HUD up and nothing holding the game (a dialogue, the revive offer, the
+// end of the level).
+bool GameManager::InPlay() const {
+    return pnGamePlay->activeInHierarchy() && !pnPause->activeSelf() && !isCompleted && !isOver &&
+           engine().time().timeScale > 0.0;
+}
+
+void GameManager::FollowPauseKeys() {
+    const Input& in = engine().input();
+    const bool key = in.GetKeyDown(Key::Escape) || in.GetKeyDown(Key::P);
+    const bool focused = engine().app().focused;
+    const bool wentAway = wasFocused && !focused;
+    wasFocused = focused;
+    if (pnPause->activeSelf()) {
+        // Coming back leaves the pause panel up; the player resumes.
+        if (key) btn_resume();
+        return;
+    }
+    if ((key || wentAway) && InPlay()) btn_pause();
 }
 
 int GameManager::NumberOfLevels() const {
@@ -206,6 +229,30 @@ Routine GameManager::lateMenuGo() {
 
 void GameManager::revivePlayer() {
     BearController::instance->ReviveThePlayer();
+}
+
+void GameManager::WatchAdToRevive() {
+    PlaySound();
+    Ref<GameManager> self(this);
+    const auto revive = [self] {
+        if (GameManager* gm = self.TryGet()) gm->ReviveByVideo();
+    };
+    if (MainGameManager::instance->ShowRewardedFor("revive", revive)) return;
+    engine().log().Write("No rewarded video to show");
+    OfferPlainRevive();
+}
+
+void GameManager::OfferPlainRevive() {
+    GameObject& panel = *BearController::instance->RevieThePlayerPanel;
+    for (const char* name : {"txtNoVideo", "btnPlainRevive"})
+        if (GameObject* o = panel.FindChild(name)) o->SetActive(true);
+    if (GameObject* offer = panel.FindChild("btnRevive")) offer->SetActive(false);
+}
+
+void GameManager::ReviveByVideo() {
+    BearController& villain = *BearController::instance;
+    villain.ReviveThePlayer1();
+    revivePlayer();
 }
 
 void GameManager::EscapeNow() {

@@ -82,6 +82,11 @@ public:
     void btn_Replay();
     void btn_MainMenu();
     void Skip1();
+    // WATCH AD TO REVIVE: a rewarded video, whose reward revives (ReviveByVideo); with none to
+    // show, the panel says so and offers the plain revive.
+    void WatchAdToRevive();
+    // The video's reward: the level's villain and the player back as the plain revive does.
+    void ReviveByVideo();
     void revivePlayer();
     void EscapeNow();
     void btn_moreFun();
@@ -103,6 +108,12 @@ private:
     void StartOpeningCutScene();
     // The end of the opening cut scene, by its own timeline or by the skip button.
     void ShowGameplay();
+    // The revive panel's offer when no video can be shown: a note and the plain revive.
+    void OfferPlainRevive();
+    // Esc or P pause and Esc or P resume; the app going to the background pauses a level in play.
+    void FollowPauseKeys();
+    bool InPlay() const;
+    bool wasFocused = true;
     void ShowFirstDialogue();
     void CompletionSteps();
 };

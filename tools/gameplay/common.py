@@ -331,7 +331,13 @@ class Level:
         self.add(panel("RevivePanel", (0.1, 0, 0, 0.85), [
             text("title", "HE GOT YOU", (440, 180, 400, 80), size=56, color=(0.9, 0.2, 0.2, 1)),
             button("btnRevive", "WATCH AD TO REVIVE", (440, 300, 400, 70),
-                   [(bc, "BearController", "ReviveThePlayer1"), ("GameManager", "GameManager", "revivePlayer")]),
+                   [("GameManager", "GameManager", "WatchAdToRevive")]),
+            # Offered when no video can be shown, in the offer's place, with a note saying so.
+            text("txtNoVideo", "No video to watch right now.", (390, 255, 500, 40), size=24,
+                 color=(0.95, 0.8, 0.6, 1), active=False),
+            button("btnPlainRevive", "REVIVE", (490, 300, 300, 70),
+                   [(bc, "BearController", "ReviveThePlayer1"), ("GameManager", "GameManager", "revivePlayer")],
+                   active=False),
             button("btnRefuse", "NO THANKS", (490, 390, 300, 70), [("GameManager", "GameManager", "EscapeNow")]),
         ], active=False))
 
