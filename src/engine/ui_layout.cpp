@@ -21,14 +21,14 @@ T* Enabled(const GameObject& o) {
     return nullptr;
 }
 
-void Collect(const GameObject& o, std::vector<Widget>& out) {
-    if (!o.activeInHierarchy()) return;
+void Collect(const GameObject& o, std::vector<Widget>& out, bool staged = false) {
+    if (staged ? !o.activeSelf() : !o.activeInHierarchy()) return;
     if (auto* img = Enabled<Image>(o))
         out.push_back({Widget::Kind::Image, img, img->fullScreen ? FullCanvas() : img->rect, img->life()});
     if (auto* b = Enabled<Button>(o)) out.push_back({Widget::Kind::Button, b, b->rect, b->life()});
     if (auto* k = Enabled<TouchKey>(o)) out.push_back({Widget::Kind::TouchKey, k, k->rect, k->life()});
     if (auto* t = Enabled<Text>(o)) out.push_back({Widget::Kind::Text, t, t->rect, t->life()});
-    for (const auto& child : o.children()) Collect(*child, out);
+    for (const auto& child : o.children()) Collect(*child, out, staged);
 }
 
 PressTarget ControlOf(const GameObject* o) {
@@ -49,6 +49,10 @@ std::vector<Widget> CollectWidgets(const Engine& engine) {
     std::vector<Widget> out;
     for (const GameObject* root : engine.Roots()) Collect(*root, out);
     return out;
+}
+
+void CollectStagedWidgets(const GameObject& root, std::vector<Widget>& out) {
+    Collect(root, out, true);
 }
 
 std::vector<Widget> LiveWidgets(std::vector<Widget> widgets) {

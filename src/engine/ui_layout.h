@@ -35,6 +35,10 @@ bool Contains(const UiRect& r, Vec2 point);
 // Every enabled widget of the active objects, back to front: objects in scene order (a parent
 // before its children), and on one object its Image, then its Button, TouchKey and Text.
 std::vector<Widget> CollectWidgets(const Engine& engine);
+// The same for a scene not yet in the world (a staged one, for checking its layout): one root
+// and everything below it, appended to `out`, an object counting as active when its own flag
+// and those of its ancestors up to `root` are on.
+void CollectStagedWidgets(const GameObject& root, std::vector<Widget>& out);
 
 // The widgets of `widgets` whose components still exist (a scene switch or a destroy since the
 // list was made removes the others).

@@ -2,6 +2,10 @@
 
 #include "levelflow/GameManager.h"
 
+#include <algorithm>
+#include <climits>
+#include <string>
+
 #include "antagonists/BearController.h"
 #include "levelflow/Dialouges.h"
 #include "levelflow/Preferences.h"
@@ -26,6 +30,8 @@ DH_COMPONENT(GameManager) {
     c.Field("isOver", &GameManager::isOver);
     c.Field("levelComp", &GameManager::levelComp);
     c.Field("GameComp", &GameManager::GameComp);
+    c.Field("txtAward", &GameManager::txtAward);
+    c.Field("txtRunStats", &GameManager::txtRunStats);
     c.Field("PlayerObject", &GameManager::PlayerObject);
     c.Field("PlayerController", &GameManager::PlayerController);
     c.Field("GamePlayCanvas", &GameManager::GamePlayCanvas);
@@ -106,6 +112,7 @@ void GameManager::StartOpeningCutScene() {
 
 void GameManager::Update() {
     FollowPauseKeys();
+    if (!isCompleted && !isOver) levelSeconds += engine().time().deltaTime;
     if (CutSceneEnvi->activeInHierarchy()) {
         Music->SetActive(false);
         return;
@@ -167,7 +174,25 @@ void GameManager::CompletionSteps() {
         GameComp->SetActive(true);
         levelComp->SetActive(false);
     }
+    // The level's time joins the run's; the award's save below makes both durable.
+    PrefStore& store = engine().prefs();
+    const int64_t played = int64_t{store.GetInt(kPlaySeconds, 0)} + static_cast<int64_t>(levelSeconds);
+    store.SetInt(kPlaySeconds, static_cast<int32_t>(std::min<int64_t>(played, INT32_MAX)));
     ScoreScript::instance->Coinsadd();
+    ShowRunFigures();
+}
+
+// "+N coins" for this level; after the last one, the whole run: levels, coins, time played.
+void GameManager::ShowRunFigures() {
+    const ScoreScript& score = *ScoreScript::instance;
+    const int64_t played = engine().prefs().GetInt(kPlaySeconds, 0);
+    if (Text* award = txtAward.TryGet()) award->text = "+" + std::to_string(score.lastAward) + " coins";
+    Text* stats = txtRunStats.TryGet();
+    if (!stats) return;
+    const int64_t minutes = played / 60, seconds = played % 60;
+    stats->text = std::to_string(NumberOfLevels()) + " levels escaped   " + std::to_string(score.score) +
+                  " coins   " + std::to_string(minutes) + (seconds < 10 ? ":0" : ":") +
+                  std::to_string(seconds) + " played";
 }
 
 Routine GameManager::waitlevelComplete() {

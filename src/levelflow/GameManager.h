@@ -37,6 +37,10 @@ public:
     bool completed() const { return isCompleted; }
     // Part of the level-complete panel hidden on the last level (not the finish zone class).
     Ref<GameObject> levelComp;
+    // The level-complete panel's "+N coins", and on the last level the run's figures (levels,
+    // coins, time played); both optional.
+    Ref<Text> txtAward;
+    Ref<Text> txtRunStats;
     // Part of the level-complete panel shown on the last level.
     Ref<GameObject> GameComp;
     Ref<GameObject> PlayerObject;
@@ -116,6 +120,11 @@ private:
     bool wasFocused = true;
     void ShowFirstDialogue();
     void CompletionSteps();
+    void ShowRunFigures();
+    // Seconds of play in this level (scaled time, so pauses and panels do not count); added to
+    // "PlaySeconds" when it is completed.
+    double levelSeconds = 0.0;
+    static constexpr const char* kPlaySeconds = "PlaySeconds";
 };
 
 }  // namespace dh

@@ -191,9 +191,22 @@ def sound(name, clip, *, pos=None, loop=True, active=False, play=True):
     return obj(name, pos, active=active, components=[comp("AudioSource", clip=clip, loop=loop, playOnAwake=play)])
 
 
-def text(name, words, rect, size=28, color=(0.9, 0.9, 0.92, 1), active=True):
-    return obj(name, active=active, components=[comp("Text", text=words, fontSize=size, color=list(color),
-                                                      rect=dict(zip("xywh", rect)))])
+def text(name, words, rect, size=28, color=(0.9, 0.9, 0.92, 1), active=True, align=None):
+    f = {"text": words, "fontSize": size, "color": list(color), "rect": dict(zip("xywh", rect))}
+    if align:
+        f["align"] = align
+    return obj(name, active=active, components=[comp("Text", **f)])
+
+
+def countdown_figure():
+    """The level countdown's figure at the top centre, with its label; the countdown hides it with the HUD."""
+    t = text("Timess", "120", (590, 24, 100, 56), size=44, color=(0.95, 0.8, 0.3, 1))
+    t["children"] = [text("Label", "TIME LEFT", (540, 2, 200, 24), size=18, color=(0.85, 0.82, 0.72, 1))]
+    return t
+
+
+def image(name, rect, color, active=True):
+    return obj(name, active=active, components=[comp("Image", color=list(color), rect=dict(zip("xywh", rect)))])
 
 
 def button(name, label, rect, calls, active=True):
