@@ -2,12 +2,13 @@
 // banner and the big banner at any of their positions, no control lies under an ad, at the
 // reference window and at a phone-like tall one.
 
+#include "desktop/ad_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "desktop/ad_layout.h"
 #include "engine/scene_loader.h"
 #include "engine/ui_layout.h"
 #include "platform/engine.h"
@@ -88,8 +89,8 @@ TEST(AdLayout, NoControlOfAnyPanelLiesUnderABannerInAnySceneOrWindowShape) {
                         if (w.kind != Widget::Kind::Button && w.kind != Widget::Kind::TouchKey) continue;
                         ++controlsChecked;
                         const std::string at = std::string(scene) + " " + shape.name + " " +
-                                                w.component->gameObject().Path() +
-                                                (panel ? " (panel " + panel->Path() + ")" : "");
+                                               w.component->gameObject().Path() +
+                                               (panel ? " (panel " + panel->Path() + ")" : "");
                         const UiRect& r = w.rect;
                         EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 1280.5f && r.y + r.h <= 720.5f)
                             << at << " is off the canvas";

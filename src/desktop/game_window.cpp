@@ -547,15 +547,16 @@ bool GameWindow::Pump() {
     Impl& m = *impl_;
     bool open = true;
     SDL_Event e;
+    // Keys pressed through the queue were held for a frame: they go up with this pump, so the
+    // next frame sees them up.
+    for (SDL_Scancode sc : m.releases) m.Push(m.KeyEvent(sc, false));
+    m.releases.clear();
     while (SDL_PollEvent(&e)) {
         if (m.engine)
             m.Handle(e, open);
         else if (e.type == SDL_QUIT)
             open = false;
     }
-    // Keys pressed through the queue were held for a frame: they go up with the next pump.
-    for (SDL_Scancode sc : m.releases) m.Push(m.KeyEvent(sc, false));
-    m.releases.clear();
     if (!m.engine) return open;
     m.FollowAd();
     if (m.playerInput) m.UpdateCursorLock();
