@@ -23,9 +23,9 @@ public:
     }
 };
 
-DH_COMPONENT(Sleeper) { c.Routine("Sleep", &Sleeper::Sleep); }
+DH_SELF_REGISTERED_COMPONENT(Sleeper) { c.Routine("Sleep", &Sleeper::Sleep); }
 
-DH_COMPONENT(Spinner) {
+DH_SELF_REGISTERED_COMPONENT(Spinner) {
     c.Field("turns", &Spinner::turns);
 }
 

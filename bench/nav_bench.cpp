@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/game_classes.h"
 #include "engine/navigation_raw.h"
 #include "engine/navigation_scene.h"
 #include "engine/prefs_store.h"
@@ -98,6 +99,7 @@ const std::vector<Query>& Queries() {
 
 // The colliders of level `level` once its first frame has run, as the game builds its mesh from.
 NavGeometry ShippedLevel(int level) {
+    RegisterGameClasses();
     Engine e;
     e.SetContentDir(DH_CONTENT_DIR);
     e.SetPrefs(MakeMemoryPrefStore());

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/scene_loader.h"
-#include "engine/ui_layout.h"
+#include "engine/frontend_api/ui_layout.h"
 #include "platform/engine.h"
 
 namespace dh {

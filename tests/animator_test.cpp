@@ -31,7 +31,7 @@ public:
     }
 };
 
-DH_COMPONENT(AnimEventProbe) {
+DH_SELF_REGISTERED_COMPONENT(AnimEventProbe) {
     c.Op("TurnOnAttackPoint", &AnimEventProbe::TurnOnAttackPoint);
     c.Op("TurnOffAttackPoint", &AnimEventProbe::TurnOffAttackPoint);
     c.Op("Mark", &AnimEventProbe::Mark);

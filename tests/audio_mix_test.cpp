@@ -1,7 +1,7 @@
 // Clips read from WAVE files and the mixer that plays them: volumes, loops, stops without a click,
 // the game's pause and the background pause, and the blip for a clip the content lacks.
 
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 
 #include <unistd.h>
 

@@ -49,7 +49,7 @@ public:
 
 class EarlyProbe : public Probe {};
 
-DH_COMPONENT(Probe) {
+DH_SELF_REGISTERED_COMPONENT(Probe) {
     c.Field("label", &Probe::label);
     c.Field("other", &Probe::other);
     c.Field("updates", &Probe::updates);
@@ -60,7 +60,7 @@ DH_COMPONENT(Probe) {
     c.Routine("EachFrame", &Probe::EachFrame);
 }
 
-DH_COMPONENT(EarlyProbe) {
+DH_SELF_REGISTERED_COMPONENT(EarlyProbe) {
     c.Order(-10);
     c.Field("label", &Probe::label);
 }

@@ -1,7 +1,7 @@
 // Keyboard, mouse and the phone player's on-screen controls, as game code reads them: keys,
 // movement and look axes, and button presses that run in the next frame.
 
-#include "engine/input_devices.h"
+#include "engine/frontend_api/input_devices.h"
 
 #include "fixture.h"
 
@@ -15,7 +15,7 @@ public:
     void Pressed() { ++presses; }
 };
 
-DH_COMPONENT(PressCounter) {
+DH_SELF_REGISTERED_COMPONENT(PressCounter) {
     c.Field("presses", &PressCounter::presses);
     c.Op("Pressed", &PressCounter::Pressed);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/scene_loader.h"
-#include "engine/ui_layout.h"
+#include "engine/frontend_api/ui_layout.h"
 #include "frontend/CarSelection.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenuUI.h"

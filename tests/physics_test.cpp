@@ -29,7 +29,7 @@ public:
     }
 };
 
-DH_COMPONENT(TriggerLog) {
+DH_SELF_REGISTERED_COMPONENT(TriggerLog) {
     c.Field("label", &TriggerLog::label);
 }
 

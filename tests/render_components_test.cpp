@@ -3,7 +3,7 @@
 
 #include <tuple>
 
-#include "engine/ui_layout.h"
+#include "engine/frontend_api/ui_layout.h"
 #include "fixture.h"
 #include "platform/render.h"
 

@@ -33,7 +33,7 @@ public:
 
 class SceneMarker : public Component {};
 
-DH_COMPONENT(SceneProbe) {
+DH_SELF_REGISTERED_COMPONENT(SceneProbe) {
     c.Field("count", &SceneProbe::count);
     c.Field("label", &SceneProbe::label);
     c.Field("other", &SceneProbe::other);
@@ -41,7 +41,7 @@ DH_COMPONENT(SceneProbe) {
     c.Field("targets", &SceneProbe::targets);
 }
 
-DH_COMPONENT(SceneMarker) {}
+DH_SELF_REGISTERED_COMPONENT(SceneMarker) {}
 
 namespace {
 

@@ -84,12 +84,12 @@ DH_ENUM_NAMES(dh::ScriptMood, "CALM", "ALERT", "ATTACK");
 
 namespace dh {
 
-DH_PLAIN(ScriptData) {
+DH_SELF_REGISTERED_PLAIN(ScriptData) {
     c.Field("PI1", &ScriptData::PI1);
     c.Field("name", &ScriptData::name);
 }
 
-DH_COMPONENT(ScriptProbe) {
+DH_SELF_REGISTERED_COMPONENT(ScriptProbe) {
     c.Field("count", &ScriptProbe::count);
     c.Field("speed", &ScriptProbe::speed);
     c.Field("label", &ScriptProbe::label);
@@ -109,9 +109,9 @@ DH_COMPONENT(ScriptProbe) {
     c.Op("Burst", &ScriptProbe::Burst);
 }
 
-DH_COMPONENT(ScriptMarker) {}
-DH_COMPONENT(ScriptLonely) {}
-DH_COMPONENT(ScriptKeeper) {}
+DH_SELF_REGISTERED_COMPONENT(ScriptMarker) {}
+DH_SELF_REGISTERED_COMPONENT(ScriptLonely) {}
+DH_SELF_REGISTERED_COMPONENT(ScriptKeeper) {}
 
 namespace {
 

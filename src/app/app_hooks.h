@@ -1,9 +1,7 @@
 #pragma once
-// Where other modules plug into the application: the desktop window and the run set-up.
-//
-// Header-only on purpose: a module registers from a static initialiser of its own archive, and
-// the archives are linked in an order where a call into dh_app might not resolve. Function-local
-// statics in inline functions give one table for the whole program with no link dependency.
+// Where the app's modules (the driver's commands, the window's runs) plug into every run: the run
+// set-up hooks. Each module adds its hooks from its registration function (app/commands,
+// app/window), called explicitly before the first run.
 
 #include <functional>
 #include <vector>
@@ -12,24 +10,6 @@ namespace dh {
 
 class Engine;
 struct Options;
-
-// The desktop front end: runs the game in a window and returns the exit status. main() calls it
-// when one is registered, a display is there (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER), --headless
-// was not given, and the run is not a script that stays headless (a script opens the window only
-// with --window, --screenshot or --bench-frames).
-using DesktopMain = int (*)(const Options&);
-
-inline DesktopMain& DesktopMainSlot() {
-    static DesktopMain slot = nullptr;
-    return slot;
-}
-inline bool RegisterDesktopMain(DesktopMain main) {
-    DesktopMainSlot() = main;
-    return true;
-}
-inline DesktopMain GetDesktopMain() {
-    return DesktopMainSlot();
-}
 
 // Called for every run (window, autoplay, script) once the engine has its content folder,
 // scenes, seed, preferences and field overrides, before the first scene is built: the place to

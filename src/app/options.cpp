@@ -173,6 +173,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
+        if (arg == "--version") {
+            o.version = true;
+            continue;
+        }
         std::string name = arg, value;
         bool inlineValue = false;
         if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -200,7 +204,7 @@ std::string UsageText() {
            "                 [--pref KEY=VALUE]... [--asset NAME.FIELD=VALUE]... [--ads FILE]\n"
            "                 [--ads-set UNIT:KEY=VALUE]... [--field CLASS.FIELD=VALUE]... [--log FILE]\n"
            "                 [--headless] [--screenshot OUT.png] [--seconds N] [--content DIR]\n"
-           "                 [--window] [--bench-frames N]\n"
+           "                 [--window] [--bench-frames N] [--version]\n"
            "\n"
            "Without --script the game opens its window where there is a display, else the headless\n"
            "autoplay plays every level by its walkthrough (with --seconds N it only runs the start\n"

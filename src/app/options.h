@@ -68,6 +68,10 @@ struct Options {
     std::optional<double> seconds;       // autoplay length; the runner's default when not given
     std::optional<std::string> contentDir;
     bool help = false;
+    bool version = false;
+    // Set by the window for the player's own game (not an option): its ad networks answer in
+    // wall-clock time.
+    bool playersWindow = false;
 };
 
 // Parses the words after the program name. Throws OptionsError for an unknown option, a missing

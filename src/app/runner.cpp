@@ -11,9 +11,13 @@
 #include <vector>
 #include <system_error>
 
+#include "app/commands/commands.h"
+#include "app/frame_loop.h"
+#include "app/game_classes.h"
+#include "engine/engine_classes.h"
 #include "app/app_hooks.h"
 #include "app/script.h"
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "engine/prefs_store.h"
 #include "engine/scene_loader.h"
 
@@ -52,7 +56,7 @@ std::string MakeTempDir() {
 
 }  // namespace
 
-std::string ResolveContentDir(const Options& options, const std::string& builtinDir) {
+std::string ResolveContentDir(const Options& options) {
     if (options.contentDir) {
         if (!IsDir(*options.contentDir))
             throw SetupError("--content " + *options.contentDir + ": no such folder");
@@ -63,15 +67,17 @@ std::string ResolveContentDir(const Options& options, const std::string& builtin
         return env;
     }
     if (const std::string exe = ExecutableDir(); !exe.empty()) {
-        const fs::path beside = fs::path(exe) / ".." / "content";
-        if (IsDir(beside / "scenes")) return Canonical(beside);
+        for (const char* relative : {"content", "../share/duskhouse/content", "../content"}) {
+            const fs::path candidate = fs::path(exe) / relative;
+            if (IsDir(candidate / "scenes")) return Canonical(candidate);
+        }
     }
-    if (!builtinDir.empty() && IsDir(fs::path(builtinDir) / "scenes")) return builtinDir;
     throw SetupError("no content folder found: give --content DIR or set DUSKHOUSE_CONTENT");
 }
 
-Session::Session(const Options& options, RunKind kind, const std::string& builtinContentDir)
+Session::Session(const Options& options, RunKind kind)
     : options_(options), engine_(std::make_unique<Engine>()) {
+    RegisterGameClasses();
     Engine& e = *engine_;
     // The autoplay's own lines tell how the tour goes; its engine log (tens of thousands of lines
     // over fifteen levels) goes only to --log FILE.
@@ -88,7 +94,7 @@ Session::Session(const Options& options, RunKind kind, const std::string& builti
         });
     }
 
-    contentDir_ = ResolveContentDir(options, builtinContentDir);
+    contentDir_ = ResolveContentDir(options);
     e.SetContentDir(contentDir_);
     // A sound played once stops when its clip ends, in every run, headless or not.
     RegisterClipLengths(e.audio(), (fs::path(contentDir_) / "audio").string());
@@ -111,6 +117,7 @@ Session::Session(const Options& options, RunKind kind, const std::string& builti
     } catch (const std::exception& ex) {
         throw SetupError(ex.what());
     }
+    commands::RegisterAll();
     for (const RunSetup& hook : RunSetupHooks()) {
         try {
             hook(e, options);
@@ -156,7 +163,11 @@ int RunAutoplay(Session& session, std::FILE* out) {
     const double seconds = o.seconds.value_or(0.0);
     const long long frames = seconds > 0 ? static_cast<long long>(std::ceil(seconds / o.fixedDt - 1e-7)) : 0;
     long long ran = 0;
-    for (; ran < frames && !e.app().quitRequested(); ++ran) e.Frame(o.fixedDt);
+    HeadlessFrontEnd headless(o.fixedDt);
+    while (ran < frames && !e.app().quitRequested()) {
+        ++ran;
+        if (!RunFrame(e, headless)) break;
+    }
     const std::string& scene = e.activeScene();
     std::fprintf(out, "autoplay: ended in scene %s after %lld frames (%.2f s)%s\n",
                  scene.empty() ? "(none)" : scene.c_str(), ran, static_cast<double>(ran) * o.fixedDt,
@@ -226,7 +237,9 @@ bool HasDisplay() {
     return false;
 }
 
-int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
+int AppMain(int argc, char** argv, WindowRuns window) {
+    RegisterEngineClasses();  // before the options, which may name a class (--field)
+    RegisterGameClasses();
     const std::vector<std::string> args(argv + 1, argv + argc);
     Options options;
     try {
@@ -237,6 +250,10 @@ int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
     }
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("duskhouse %s\n", DH_VERSION);
         return 0;
     }
 
@@ -253,7 +270,7 @@ int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
     // A script runs headless unless it asks for the window (--window, or --screenshot of its end).
     const bool wantsWindow = !options.script || options.window || options.screenshot || options.benchFrames;
     if (wantsWindow && !options.headless && HasDisplay()) {
-        if (DesktopMain desktop = GetDesktopMain()) return desktop(options);
+        if (window) return window(options);
         std::fprintf(stderr, "duskhouse: this build has no window; running %s headless\n",
                      options.script ? "the script" : "the autoplay");
     }
@@ -261,7 +278,7 @@ int AppMain(int argc, char** argv, const std::string& builtinContentDir) {
 
     try {
         const RunKind kind = script ? RunKind::Script : options.seconds ? RunKind::Autoplay : RunKind::Tour;
-        Session session(options, kind, builtinContentDir);
+        Session session(options, kind);
         session.Start();
         if (script) {
             script::Driver driver(session.engine(), options, std::move(*script));

@@ -35,11 +35,12 @@ inline constexpr const char* kPersistentScene = "Persistent";
 // way from the splash screen into the first level (autoplay.script).
 inline constexpr const char* kWalkthroughFolder = "walkthroughs";
 
-// The content folder of a run, the first of: --content DIR; $DUSKHOUSE_CONTENT; the folder
-// `content` beside the executable's folder (build/duskhouse -> content); `builtinDir` (the
-// compiled-in source tree path). A folder counts when it has a `scenes` folder, except that an
+// The content folder of a run, the first of: --content DIR; $DUSKHOUSE_CONTENT; then, found from
+// the executable's own folder, `content` beside it (the build folder links the source tree's
+// content there), `../share/duskhouse/content` (an installed game) and `../content` (a build
+// folder inside the source tree). A found folder counts when it has a `scenes` folder; an
 // explicit --content or $DUSKHOUSE_CONTENT only needs to exist. Throws SetupError when none does.
-std::string ResolveContentDir(const Options& options, const std::string& builtinDir);
+std::string ResolveContentDir(const Options& options);
 
 // Everything around the Engine of one run, set up in this order: log sinks (standard error and
 // --log FILE, the engine log alone), content folder, seed, preference store, each --pref written
@@ -48,7 +49,7 @@ std::string ResolveContentDir(const Options& options, const std::string& builtin
 class Session {
 public:
     // Throws SetupError.
-    Session(const Options& options, RunKind kind, const std::string& builtinContentDir = "");
+    Session(const Options& options, RunKind kind);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -98,7 +99,12 @@ int RunTour(Session& session, std::FILE* out);
 // True when DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER is set.
 bool HasDisplay();
 
-// main()'s body. `builtinContentDir` is DH_CONTENT_DIR where the build defines it, else "".
-int AppMain(int argc, char** argv, const std::string& builtinContentDir);
+// The window's runs (app/window/window_main.h), or null in a build without the window.
+using WindowRuns = int (*)(const Options&);
+
+// main()'s body. `window` runs the game when a display is there (DISPLAY, WAYLAND_DISPLAY or
+// SDL_VIDEODRIVER), --headless was not given, and the run is not a script that stays headless (a
+// script opens the window only with --window, --screenshot or --bench-frames).
+int AppMain(int argc, char** argv, WindowRuns window);
 
 }  // namespace dh

@@ -53,7 +53,8 @@ std::string FormatVec(const Vec3& v) {
 }  // namespace
 
 Driver::Driver(Engine& engine, const Options& options, Script script, Print print)
-    : engine_(engine), options_(options), script_(std::move(script)), print_(std::move(print)) {
+    : engine_(engine), options_(options), headless_(options.fixedDt), script_(std::move(script)),
+      print_(std::move(print)) {
     if (!print_) print_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 }
 
@@ -129,7 +130,8 @@ bool Driver::Matches(const Json& actual, const Word& expected, std::string& show
 
 bool Driver::Frame() {
     if (engine_.app().quitRequested()) return false;
-    engine_.Frame(options_.fixedDt);
+    // A closed window does not stop a script: the script alone decides when the run ends.
+    RunFrame(engine_, *frontEnd_);
     ++frames_;
     if (late_) throw LateError{};
     return true;

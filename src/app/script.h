@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/frame_loop.h"
 #include "app/options.h"
 #include "app/script_ext.h"
 #include "app/script_parse.h"
@@ -37,6 +38,9 @@ public:
     int Run();
 
     uint64_t framesRun() const { return frames_; }
+    // Shows the run's frames on `frontEnd` (the window) instead of nothing; it must outlive Run().
+    // Frames always advance by the fixed step of --fixed-dt.
+    void ShowOn(FrontEnd& frontEnd) { frontEnd_ = &frontEnd; }
     // Expectations on the log read only what is written from now on (as `log mark` does): a script
     // that continues a run does not see the lines of what came before it.
     void MarkLog() { logCursor_ = engine_.log().Lines().size(); }
@@ -78,6 +82,8 @@ private:
 
     Engine& engine_;
     const Options& options_;
+    HeadlessFrontEnd headless_;
+    FrontEnd* frontEnd_ = &headless_;
     Script script_;
     Print print_;
     Memory memory_;

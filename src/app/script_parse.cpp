@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/commands/commands.h"
 #include "app/options.h"
 #include "app/script_value.h"
 #include "platform/services.h"
@@ -229,6 +230,7 @@ std::string JoinKeywords(const std::vector<std::string>& k) {
 // The built-in forms plus names that modules registered beyond the command set.
 std::vector<Form> FormsWithExtensions(bool expectations) {
     std::vector<Form> forms = expectations ? BuiltinExpectations() : BuiltinCommands();
+    commands::RegisterAll();
     const Extensions& ext = ExtensionTable();
     std::vector<std::string> names;
     if (expectations)

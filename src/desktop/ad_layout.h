@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui_layout.h"
+#include "engine/frontend_api/ui_layout.h"
 #include "platform/ads.h"
 #include "platform/render.h"
 #include "platform/ui.h"

@@ -21,12 +21,12 @@
 #include "desktop/scene_renderer.h"
 #include "desktop/sdl_audio.h"
 #include "desktop/ui_renderer.h"
-#include "engine/input_devices.h"
-#include "engine/ui_layout.h"
-#include "interaction/InteractionObjects.h"
+#include "engine/frontend_api/input_devices.h"
+#include "engine/frontend_api/ui_layout.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/touch.h"
 
 namespace dh {
 
@@ -84,23 +84,27 @@ bool Within(const GameObject& o, const GameObject& root) {
     return false;
 }
 
-// The interaction prompts the player sees: none while a panel is up (the game waits on the
-// panel, the interact key does nothing there), and never two at once: the one the interact key
-// acts on now when the scanner says which, else the first on show.
+// The prompts the player sees (touch keys for the interact key): none while a panel is up (the
+// game waits on the panel, the key does nothing there), and never two at once: the one the game
+// marks as acting now, else the first on show.
 void KeepOnePrompt(std::vector<Widget>& widgets, bool panelUp) {
-    const InteractionObjects* scanner = InteractionObjects::instance.TryGet();
-    if (!scanner) return;
-    const GameObject* prompts[] = {scanner->PickupButton.TryGet(), scanner->HandDoor.TryGet()};
-    const GameObject* shown = panelUp ? nullptr : scanner->promptInUse();
-    if (!panelUp && !shown)
-        for (const GameObject* p : prompts)
-            if (p && p->activeInHierarchy()) {
-                shown = p;
-                break;
+    const auto isPrompt = [](const Widget& w) {
+        return w.kind == Widget::Kind::TouchKey && w.as<TouchKey>().virtualKey() == Key::F;
+    };
+    const GameObject* shown = nullptr;
+    if (!panelUp) {
+        for (const Widget& w : widgets)
+            if (isPrompt(w) && (!shown || w.as<TouchKey>().actsNow)) {
+                shown = &w.component->gameObject();
+                if (w.as<TouchKey>().actsNow) break;
             }
+    }
+    std::vector<const GameObject*> hidden;
+    for (const Widget& w : widgets)
+        if (isPrompt(w) && &w.component->gameObject() != shown) hidden.push_back(&w.component->gameObject());
     std::erase_if(widgets, [&](const Widget& w) {
-        for (const GameObject* p : prompts)
-            if (p && p != shown && Within(w.component->gameObject(), *p)) return true;
+        for (const GameObject* p : hidden)
+            if (Within(w.component->gameObject(), *p)) return true;
         return false;
     });
 }
@@ -377,8 +381,7 @@ struct GameWindow::Impl {
         frame.pointer = pointerInside && !relative && !touch ? &pointer : nullptr;
         frame.showControls = devices->onScreenControls();
         // Where the scanner looks: the middle of the view, whenever the player is in charge of it.
-        const InteractionObjects* scanner = InteractionObjects::instance.TryGet();
-        frame.crosshair = !menu && scanner && scanner->gameObject().activeInHierarchy();
+        frame.crosshair = !menu && engine->input().cursorLocked;
         frame.keyNames = !touch;
         ui.Draw(widgets, WindowFit(), *devices, frame);
         if (debugLines) DrawStats();
@@ -461,7 +464,10 @@ bool GameWindow::Open(const WindowSettings& settings, std::string* error) {
     }
     impl_ = std::make_unique<Impl>();
     Impl& m = *impl_;
-    m.platform.audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    {
+        const QuietStderr quiet;
+        m.platform.audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
     if (!m.platform.audio)
         std::fprintf(stderr, "window: no audio (%s); the game runs silent\n", SDL_GetError());
 
@@ -547,16 +553,16 @@ bool GameWindow::Pump() {
     Impl& m = *impl_;
     bool open = true;
     SDL_Event e;
-    // Keys pressed through the queue were held for a frame: they go up with this pump, so the
-    // next frame sees them up.
-    for (SDL_Scancode sc : m.releases) m.Push(m.KeyEvent(sc, false));
-    m.releases.clear();
     while (SDL_PollEvent(&e)) {
         if (m.engine)
             m.Handle(e, open);
         else if (e.type == SDL_QUIT)
             open = false;
     }
+    // Keys pressed through the queue were held for a frame: their release is queued now, for
+    // the next pump (the one before the following frame).
+    for (SDL_Scancode sc : m.releases) m.Push(m.KeyEvent(sc, false));
+    m.releases.clear();
     if (!m.engine) return open;
     m.FollowAd();
     if (m.playerInput) m.UpdateCursorLock();

@@ -94,7 +94,8 @@ MeshId MeshFor(ShapeKind kind, float pixels) {
 
 // One light's share at a point: the vertex shader reckons the lesser lights at the corners with it,
 // the fragment shader the torch and the strongest light at each pixel.
-const char* const kShine = R"(// `invN` is 1/|n|. Written without branches: a software renderer runs both sides of one anyway.
+const char* const kShine =
+    R"(// `invN` is 1/|n|. Written without branches: a software renderer runs both sides of one anyway.
 // A point light has a direction of zero and a cone whose edge (-2) no angle reaches, so its cone
 // factor is 1.
 vec3 shine(vec4 pos, vec4 color, vec4 dir, vec3 n, float invN, vec3 world) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/input_devices.h"
-#include "engine/ui_layout.h"
+#include "engine/frontend_api/input_devices.h"
+#include "engine/frontend_api/ui_layout.h"
 #include "platform/ads.h"
 #include "platform/render.h"
 

@@ -1,6 +1,6 @@
 // WAVE reading and the software mixer.
 
-#include "engine/audio_mix.h"
+#include "engine/frontend_api/audio_mix.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/engine_classes.h"
 #include "engine/physics_bullet.h"
 #include "engine/prefs_store.h"
 #include "engine/sim/standin_ads.h"
@@ -99,6 +100,7 @@ struct Engine::Routines {
 
 Engine::Engine()
     : prefs_(MakeMemoryPrefStore()), debug_(std::make_unique<DebugDraw>()), routines_(std::make_unique<Routines>()) {
+    RegisterEngineClasses();
     app_.SetLog(&log_);
     physics_ = MakeBulletPhysics(*this);
 }

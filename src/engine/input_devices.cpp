@@ -1,6 +1,6 @@
 // Keyboard, mouse and touch into keys, axes and button presses.
 
-#include "engine/input_devices.h"
+#include "engine/frontend_api/input_devices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/app_hooks.h"
 
 namespace dh {
 
@@ -89,10 +88,5 @@ void SetUpApplication(Engine& engine) {
         engine.prefs().Commit();
     });
 }
-
-namespace {
-[[maybe_unused]] const bool kApplicationSetUp =
-    RegisterRunSetup([](Engine& e, const Options&) { SetUpApplication(e); });
-}  // namespace
 
 }  // namespace dh

@@ -1,6 +1,6 @@
 // Widget order and press routing on the reference canvas.
 
-#include "engine/ui_layout.h"
+#include "engine/frontend_api/ui_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -191,7 +191,7 @@ void InteractionObjects::Update() {
 }
 
 void InteractionObjects::Scan() {
-    promptInUse_ = nullptr;
+    MarkPrompt(nullptr);
     PhysicsSystem* physics = engine().physics();
     if (!physics) return;
     const Camera* eyes = MainCamera(engine());
@@ -237,7 +237,14 @@ void InteractionObjects::ShowPrompt(const Row& row) {
     GameObject& prompt = row.prompt == Prompt::Hand ? *HandDoor : *PickupButton;
     SetPromptLabel(prompt, PromptText(row));
     prompt.SetActive(true);
-    promptInUse_ = &prompt;
+    MarkPrompt(&prompt);
+}
+
+// The prompt that the interact key acts on now, marked for the front ends (see TouchKey).
+void InteractionObjects::MarkPrompt(const GameObject* inUse) {
+    for (const Ref<GameObject>* p : {&PickupButton, &HandDoor})
+        if (GameObject* o = p->TryGet())
+            if (auto* key = o->GetComponent<TouchKey>()) key->actsNow = o == inUse;
 }
 
 std::string InteractionObjects::PromptText(const Row& row) const {

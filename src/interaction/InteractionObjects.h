@@ -29,7 +29,6 @@ class InteractionObjects : public Component {
 
     // This frame's ray cast; only read within the scan that made it.
     RaycastHit hit;
-    Ref<GameObject> promptInUse_;
 
 public:
     // The player's input and movement rig: its FirstPersonController is switched off and on again
@@ -115,10 +114,6 @@ public:
     Routine FadeInnn1();
     Routine FadeOut1();
 
-    // The prompt this frame's scan put up for the object looked at, the one the interact key acts
-    // on now; null when the scan put none up (a front end shows only this one when it has it).
-    const GameObject* promptInUse() const { return promptInUse_.TryGet(); }
-
     // What a prompt object says: its Text (on it or below it), else its TouchKey label, else its
     // Button label; "" when it has none of these.
     static std::string PromptLabel(const GameObject& prompt);
@@ -133,6 +128,7 @@ private:
     bool InReach(const Transform& target) const;
     bool KeyPasses(bool wentDown) const;
     void ShowPrompt(const Row& row);
+    void MarkPrompt(const GameObject* inUse);
     std::string PromptText(const Row& row) const;
     void NoMatch();
     void Log(std::string_view line);

@@ -3,7 +3,7 @@
 // them, the main camera, and the first-person movement controller.
 //
 // Input layer. Keyboard, mouse, the on-screen stick, the look drag and the on-screen keys all end
-// up as virtual keys and the four named axes below (engine/input_devices.h feeds them in the
+// up as virtual keys and the four named axes below (engine/frontend_api/input_devices.h feeds them in the
 // window; the script driver and tests write them directly). Game code reads only these, so it
 // never knows which device it was.
 

@@ -548,18 +548,33 @@ void Codec<P>::Set(P& v, const Json& j, const ResolveContext& ctx) {
 
 }  // namespace dh
 
-// Registers component class T (declared in namespace dh) with the body that follows as its table.
+// Declares component class T's table (the body that follows) and `DhRegister_T()`, which adds the
+// class to the registry. Nothing registers by itself: each library's init list (generated at build
+// time from these macros, see tools/registry.py) calls the DhRegister_ functions of its classes,
+// and whoever runs the game calls the init lists (the engine its own; the app the game's). Use it
+// at namespace scope in a named namespace.
 #define DH_COMPONENT(T)                                                                 \
     void DhDescribe_##T(::dh::ClassBuilder<T>& c);                                      \
-    [[maybe_unused]] static const bool dh_registered_##T =                              \
-        ::dh::RegisterComponentClass<T>(#T, &DhDescribe_##T);                           \
+    void DhRegister_##T() { ::dh::RegisterComponentClass<T>(#T, &DhDescribe_##T); }     \
     void DhDescribe_##T([[maybe_unused]] ::dh::ClassBuilder<T>& c)
 
 // Inside a class body: lets the class's table name its private fields.
 #define DH_TABLE_FRIEND(T) friend void DhDescribe_##T(::dh::ClassBuilder<T>&)
 
-// Registers a plain object type (a data asset, an adapter) with a field table.
+// A plain object type's (a data asset's, an adapter's) field table and `DhRegisterPlain_T()`,
+// registered through the same init lists as DH_COMPONENT.
 #define DH_PLAIN(T)                                                                           \
+    void DhDescribePlain_##T(::dh::PlainBuilder<T>& c);                                       \
+    void DhRegisterPlain_##T() { ::dh::RegisterPlainType<T>(&DhDescribePlain_##T); }          \
+    void DhDescribePlain_##T([[maybe_unused]] ::dh::PlainBuilder<T>& c)
+
+// For test and bench fixtures only: a class that registers itself when its program starts.
+#define DH_SELF_REGISTERED_COMPONENT(T)                                                       \
+    void DhDescribe_##T(::dh::ClassBuilder<T>& c);                                            \
+    [[maybe_unused]] static const bool dh_registered_##T =                                    \
+        ::dh::RegisterComponentClass<T>(#T, &DhDescribe_##T);                                 \
+    void DhDescribe_##T([[maybe_unused]] ::dh::ClassBuilder<T>& c)
+#define DH_SELF_REGISTERED_PLAIN(T)                                                           \
     void DhDescribePlain_##T(::dh::PlainBuilder<T>& c);                                       \
     [[maybe_unused]] static const bool dh_plain_registered_##T =                              \
         ::dh::RegisterPlainType<T>(&DhDescribePlain_##T);                                     \

@@ -6,6 +6,7 @@
 
 #include "app/app_hooks.h"
 #include "app/options.h"
+#include "app/commands/commands.h"
 #include "app/script_ext.h"
 #include "platform/ads.h"
 #include "platform/assets.h"
@@ -22,12 +23,7 @@ using script::Failure;
 
 // A player's run in the window: its networks answer in wall-clock time. Scripted runs (in the
 // window too) and autoplay keep frame time, so their logs replay byte for byte.
-bool PlayersWindowRun(const Options& o) {
-    if (o.script || o.headless || o.benchFrames || !GetDesktopMain()) return false;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-        if (const char* v = std::getenv(name); v && *v) return true;
-    return false;
-}
+bool PlayersWindowRun(const Options& o) { return o.playersWindow && !o.script && !o.benchFrames; }
 
 void SetUpAds(Engine& e, const Options& o) {
     AdServices& ads = e.ads();
@@ -45,7 +41,6 @@ void SetUpAds(Engine& e, const Options& o) {
     for (const FieldOption& f : o.fields) e.AddFieldOverride(f.cls, f.field, f.value);
 }
 
-[[maybe_unused]] const bool kSetUp = RegisterRunSetup(&SetUpAds);
 
 AdServices& Ads(Context& ctx) {
     return ctx.engine().ads();
@@ -121,15 +116,18 @@ Check ExpectNoAdShowing(Context& ctx, const Command&) {
     return {!o.showing, "no ad showing", Showing(o)};
 }
 
-[[maybe_unused]] const bool kCommands = script::RegisterScriptCommand("ads set", &AdsSet) &&
-                                        script::RegisterScriptCommand("ad close", &AdClose) &&
-                                        script::RegisterScriptCommand("clock advance", &ClockAdvance) &&
-                                        script::RegisterScriptCommand("focus lost", &Focus) &&
-                                        script::RegisterScriptCommand("focus gained", &Focus) &&
-                                        script::RegisterExpectation("ads", &ExpectAds) &&
-                                        script::RegisterExpectation("ad showing", &ExpectAdShowing) &&
-                                        script::RegisterExpectation("no ad showing", &ExpectNoAdShowing);
-
 }  // namespace
+
+void commands::RegisterAdCommands() {
+    RegisterRunSetup(&SetUpAds);
+    script::RegisterScriptCommand("ads set", &AdsSet);
+    script::RegisterScriptCommand("ad close", &AdClose);
+    script::RegisterScriptCommand("clock advance", &ClockAdvance);
+    script::RegisterScriptCommand("focus lost", &Focus);
+    script::RegisterScriptCommand("focus gained", &Focus);
+    script::RegisterExpectation("ads", &ExpectAds);
+    script::RegisterExpectation("ad showing", &ExpectAdShowing);
+    script::RegisterExpectation("no ad showing", &ExpectNoAdShowing);
+}
 
 }  // namespace dh

@@ -15,7 +15,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/ui_layout.h"
+#include "engine/frontend_api/ui_layout.h"
 #include "platform/engine.h"
 
 namespace dh {

@@ -1,13 +1,17 @@
-// duskhouse's window: the player's game, a script run shown in the window, the first-frame
-// screenshot and the frame-rate bench. Registers itself with the application from a static
-// initialiser, together with the bench house scene and the script command `screenshot`.
+// The runs that show the game in the desktop window: the player's game, a script run shown in
+// the window, the first-frame screenshot and the frame-rate bench. Each is the one frame loop
+// (app/frame_loop.h) over a window front end.
 
+#include "app/window/window_main.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "app/app_hooks.h"
+#include "app/frame_loop.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/script_ext.h"
@@ -19,14 +23,6 @@
 namespace dh {
 
 namespace {
-
-std::string BuiltinContentDir() {
-#ifdef DH_CONTENT_DIR
-    return DH_CONTENT_DIR;
-#else
-    return "";
-#endif
-}
 
 // Frames longer than this (a stall, a breakpoint, a dragged window) count as this long, so the
 // game never jumps ahead by seconds at once.
@@ -52,32 +48,60 @@ bool WriteScreenshot(GameWindow& window, const std::string& path) {
     return false;
 }
 
+// The window as a run's front end. The player's game feeds its input and takes real frame times;
+// a script or the bench feed nothing (the script or the bench moves the player) and take the
+// fixed step.
+class WindowFrontEnd : public FrontEnd {
+public:
+    WindowFrontEnd(GameWindow& window, Engine& engine, double fixedSeconds, bool realTime)
+        : window_(window), engine_(engine), fixedSeconds_(fixedSeconds), realTime_(realTime) {}
+
+    bool BeginFrame() override {
+        if (!window_.Pump() || engine_.app().quitRequested()) return false;
+        if (realTime_ && window_.minimized()) window_.Rest();
+        window_.BeforeFrame();
+        return true;
+    }
+    double FrameSeconds() override {
+        const auto now = std::chrono::steady_clock::now();
+        const double real = std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+        return realTime_ ? std::min(real, kLongestFrame) : fixedSeconds_;
+    }
+    void EndFrame() override { window_.Present(); }
+
+private:
+    GameWindow& window_;
+    Engine& engine_;
+    double fixedSeconds_;
+    bool realTime_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
 // The player's game: real frame times, vsync, until the window closes or the game quits. With
 // --screenshot, the first frame (at the fixed frame time) is written and the run ends.
-int PlayInWindow(const Options& options) {
-    Session session(options, RunKind::Window, BuiltinContentDir());
+int PlayInWindow(const Options& given) {
+    Options options = given;
+    options.playersWindow = true;
+    Session session(options, RunKind::Window);
     GameWindow window;
     const bool shot = options.screenshot.has_value();
     if (!OpenFor(window, session, !shot)) return 1;
     Engine& engine = session.engine();
     window.Attach(engine);
     session.Start();
-    auto last = std::chrono::steady_clock::now();
-    for (;;) {
-        if (!window.Pump() || engine.app().quitRequested()) break;
-        if (window.minimized()) window.Rest();
-        const auto now = std::chrono::steady_clock::now();
-        const double real = std::chrono::duration<double>(now - last).count();
-        last = now;
-        window.BeforeFrame();
-        engine.Frame(shot ? options.fixedDt : std::min(real, kLongestFrame));
-        if (engine.app().quitRequested()) break;
-        if (shot) {
-            const bool ok = WriteScreenshot(window, *options.screenshot);
-            window.Detach();
-            return ok ? 0 : 1;
-        }
-        window.Present();
+    if (shot) {
+        // The first frame is drawn into the back buffer and written instead of shown.
+        struct FirstFrame final : WindowFrontEnd {
+            using WindowFrontEnd::WindowFrontEnd;
+            void EndFrame() override {}
+        } front(window, engine, options.fixedDt, false);
+        const bool ok = RunFrame(engine, front) && WriteScreenshot(window, *options.screenshot);
+        window.Detach();
+        return ok ? 0 : 1;
+    }
+    WindowFrontEnd front(window, engine, options.fixedDt, true);
+    while (RunFrame(engine, front)) {
     }
     window.Detach();
     return 0;
@@ -93,18 +117,16 @@ int ScriptInWindow(const Options& options) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-    Session session(options, RunKind::Script, BuiltinContentDir());
+    Session session(options, RunKind::Script);
     GameWindow window;
     if (!OpenFor(window, session, false)) return 1;
     Engine& engine = session.engine();
     window.Attach(engine, false);
-    engine.OnEndOfFrame([&window] {
-        window.Pump();
-        window.Present();
-    });
     session.Start();
     window.Present();
+    WindowFrontEnd front(window, engine, options.fixedDt, false);
     script::Driver driver(engine, options, std::move(parsed));
+    driver.ShowOn(front);
     int status = driver.Run();
     if (options.screenshot && !WriteScreenshot(window, *options.screenshot) && status == 0) status = 1;
     window.Detach();
@@ -116,13 +138,21 @@ int ScriptInWindow(const Options& options) {
 int Bench(const Options& given) {
     Options options = given;
     if (!options.scene) options.scene = kBenchHouse;
-    Session session(options, RunKind::Script, BuiltinContentDir());
+    Session session(options, RunKind::Script);
     GameWindow window;
     if (!OpenFor(window, session, false)) return 1;
     Engine& engine = session.engine();
     window.Attach(engine, false);
     session.Start();
     GameObject* player = *options.scene == kBenchHouse ? engine.FindWithTag("Player") : nullptr;
+    // The bench measures what the window costs, so a frame is drawn even when the player closes it.
+    struct EveryFrame final : WindowFrontEnd {
+        using WindowFrontEnd::WindowFrontEnd;
+        bool BeginFrame() override {
+            WindowFrontEnd::BeginFrame();
+            return true;
+        }
+    } front(window, engine, options.fixedDt, false);
     const int64_t frames = *options.benchFrames;
     const int64_t warmUp = std::min<int64_t>(10, frames / 10);
     std::chrono::steady_clock::time_point start;
@@ -140,9 +170,7 @@ int Bench(const Options& given) {
             player->transform().SetPosition(at);
             player->transform().SetRotation(QuatFromEulerDegrees(look));
         }
-        window.Pump();
-        engine.Frame(options.fixedDt);
-        window.Present();
+        RunFrame(engine, front);
         if (i >= warmUp) {
             drawn += window.stats().drawn;
             hidden += window.stats().hidden;
@@ -169,17 +197,6 @@ int Bench(const Options& given) {
     PerfLine(line);
     window.Detach();
     return 0;
-}
-
-int DesktopGame(const Options& options) {
-    try {
-        if (options.benchFrames) return Bench(options);
-        if (options.script) return ScriptInWindow(options);
-        return PlayInWindow(options);
-    } catch (const SetupError& e) {
-        std::fprintf(stderr, "duskhouse: %s\n", e.what());
-        return 2;
-    }
 }
 
 void ScreenshotCommand(script::Context& ctx, const script::Command& cmd) {
@@ -246,23 +263,35 @@ void AddBenchHouse(Engine& engine, const Options&) {
     if (!engine.HasScene(kBenchHouse)) engine.RegisterScene(kBenchHouse, BuildBenchHouse);
 }
 
-[[maybe_unused]] const bool kRegistered =
-    RegisterDesktopMain(&DesktopGame) && RegisterRunSetup(&AddBenchHouse) &&
-    script::RegisterScriptCommand("screenshot", &ScreenshotCommand) &&
-    script::RegisterScriptCommand("tap", &TapCommand, &TapSyntax) &&
-    script::RegisterScriptCommand(
-        "window key", &WindowKeyCommand,
-        [](const std::vector<script::Word>& a) { return OneWord(a, "window key takes a key name"); }) &&
+}  // namespace
+
+void RegisterWindowModule() {
+    RegisterRunSetup(&AddBenchHouse);
+    script::RegisterScriptCommand("screenshot", &ScreenshotCommand);
+    script::RegisterScriptCommand("tap", &TapCommand, &TapSyntax);
+    script::RegisterScriptCommand("window key", &WindowKeyCommand, [](const std::vector<script::Word>& a) {
+        return OneWord(a, "window key takes a key name");
+    });
     script::RegisterScriptCommand("window click", &WindowClickCommand,
                                   [](const std::vector<script::Word>& a) {
                                       return a.size() == 2 ? std::string() : "window click takes X and Y";
-                                  }) &&
+                                  });
     script::RegisterExpectation("cursor", &CursorExpectation, [](const std::vector<script::Word>& a) {
         return a.size() == 1 && (a[0].text == "locked" || a[0].text == "free")
                    ? std::string()
                    : "expect cursor takes locked or free";
     });
+}
 
-}  // namespace
+int WindowMain(const Options& options) {
+    try {
+        if (options.benchFrames) return Bench(options);
+        if (options.script) return ScriptInWindow(options);
+        return PlayInWindow(options);
+    } catch (const SetupError& e) {
+        std::fprintf(stderr, "duskhouse: %s\n", e.what());
+        return 2;
+    }
+}
 
 }  // namespace dh

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/commands/commands.h"
 #include "app/script_ext.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
@@ -265,9 +266,12 @@ Check Near(Context& ctx, const Command& cmd) {
     return {d <= metres, expected, Metres(d) + " away"};
 }
 
-const bool registered = script::RegisterScriptCommand("walk to", &WalkTo) &&
-                        script::RegisterScriptCommand("look at", &LookAt) &&
-                        script::RegisterExpectation("near", &Near);
-
 }  // namespace
+
+void commands::RegisterPlayerCommands() {
+    script::RegisterScriptCommand("walk to", &WalkTo);
+    script::RegisterScriptCommand("look at", &LookAt);
+    script::RegisterExpectation("near", &Near);
+}
+
 }  // namespace dh

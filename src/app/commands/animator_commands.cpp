@@ -1,5 +1,6 @@
 // The script driver's `expect anim PATH PARAM VALUE`: a parameter of the object's animator.
 
+#include "app/commands/commands.h"
 #include "app/script_ext.h"
 #include "platform/animator.h"
 #include "platform/core.h"
@@ -20,7 +21,8 @@ script::Check ExpectAnim(script::Context& ctx, const script::Command& cmd) {
     return {holds, what + " = " + shown, *value ? "true" : "false"};
 }
 
-const bool registered = script::RegisterExpectation("anim", &ExpectAnim);
-
 }  // namespace
+
+void commands::RegisterAnimatorCommands() { script::RegisterExpectation("anim", &ExpectAnim); }
+
 }  // namespace dh

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/commands.h"
 #include "app/script_ext.h"
 #include "interaction/InteractionObjects.h"
 #include "platform/engine.h"
@@ -43,7 +44,8 @@ script::Check ExpectPrompt(script::Context& ctx, const script::Command& cmd) {
     return {holds, expected, Describe(shown)};
 }
 
-const bool registered = script::RegisterExpectation("prompt", &ExpectPrompt);
-
 }  // namespace
+
+void commands::RegisterPromptCommands() { script::RegisterExpectation("prompt", &ExpectPrompt); }
+
 }  // namespace dh

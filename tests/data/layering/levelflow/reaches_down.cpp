@@ -1,0 +1,2 @@
+#include "engine/physics_bullet.h"
+#include "platform/core.h"
