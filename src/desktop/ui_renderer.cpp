@@ -35,6 +35,8 @@ const Vec4 kPanelPressed{0.03f, 0.03f, 0.04f, 0.95f};
 const Vec4 kEdge{0.86f, 0.78f, 0.58f, 0.55f};
 const Vec4 kFocus{1.0f, 0.84f, 0.45f, 0.95f};
 const Vec4 kLabel{0.93f, 0.91f, 0.86f, 1.0f};
+const Vec4 kSelected{0.35f, 0.26f, 0.08f, 0.95f};
+const Vec4 kBadgeGold{0.98f, 0.78f, 0.25f, 1.0f};
 const Vec4 kKeyCap{0.93f, 0.9f, 0.82f, 0.95f};
 const Vec4 kKeyCapText{0.08f, 0.08f, 0.1f, 1.0f};
 // The ads: the stand-in networks' test creative and the full-screen cover.
@@ -220,6 +222,7 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
                 if (!Has<Image>(obj)) {
                     const Vec4 fill = !b.interactable      ? kPanel * Vec4{1, 1, 1, 0.55f}
                                       : &b == pressed      ? kPanelPressed
+                                      : b.selected         ? kSelected
                                       : &b == hover.button ? kPanelHover
                                                            : kPanel;
                     dl.AddRectFilled(min, max, Rgba(fill), rounding);
@@ -259,6 +262,13 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
             }
         }
     }
+
+    // The chosen button of a group: a gold frame that stays while the keyboard focus moves on.
+    for (const Widget& w : widgets)
+        if (w.kind == Widget::Kind::Button && w.as<Button>().selected) {
+            const auto [min, max] = box(w.rect);
+            dl.AddRect(min, max, Rgba(kBadgeGold), rounding, 0, std::max(2.0f, 3.5f * fit.scale));
+        }
 
     if (focused)
         for (const Widget& w : widgets)

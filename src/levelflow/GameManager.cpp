@@ -8,6 +8,7 @@
 
 #include "antagonists/BearController.h"
 #include "levelflow/Dialouges.h"
+#include "levelflow/MissionUI.h"
 #include "levelflow/Preferences.h"
 #include "levelflow/ScoreScript.h"
 #include "monetization/MainGameManager.h"
@@ -168,6 +169,7 @@ void GameManager::CompletionSteps() {
     // Replaying an earlier level, or finishing the last one, leaves the unlock where it is.
     if (level == record.LevelUnlock() && level < NumberOfLevels()) record.SetLevelUnlock(level + 1);
     pnGamePlay->SetActive(false);
+    CloseBriefing();
     pnLevelComplete->SetActive(true);
     if (record.Level() >= NumberOfLevels()) {
         nextButton->SetActive(false);
@@ -206,10 +208,16 @@ Routine GameManager::waitGameOver() {
     // The level keeps running behind the game-over panel: neither time nor audio is frozen.
     pnGameOver->SetActive(true);
     pnGamePlay->SetActive(false);
+    CloseBriefing();
     co_return;
 }
 
 // ---- controls -----------------------------------------------------------------------------------
+
+// An end panel takes the screen alone: a briefing still open goes.
+void GameManager::CloseBriefing() {
+    if (MissionUI* briefing = engine().FindComponent<MissionUI>()) briefing->btnCloseBriefing();
+}
 
 void GameManager::btn_pause() {
     PlaySound();

@@ -121,6 +121,7 @@ private:
     void ShowFirstDialogue();
     void CompletionSteps();
     void ShowRunFigures();
+    void CloseBriefing();
     // Seconds of play in this level (scaled time, so pauses and panels do not count); added to
     // "PlaySeconds" when it is completed.
     double levelSeconds = 0.0;
