@@ -570,7 +570,9 @@ bool GameWindow::Pump() {
 }
 
 void GameWindow::BeforeFrame() {
-    impl_->devices->Apply();
+    // A scripted run's axes are the script's own (walk to, look at) until it takes the window's
+    // input.
+    if (impl_->playerInput) impl_->devices->Apply();
 }
 
 void GameWindow::Present() {
