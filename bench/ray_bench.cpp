@@ -1,17 +1,18 @@
 // Ray casts through our physics against Bullet's own ray test on the same world: 2,000 colliders
 // made as scene objects with collider components (so the world is set up exactly as the engine
-// sets it up), the same rays, side by side in one run. Prints the ratio at the end. On a busy
-// machine interleave repeated runs:
-//   ray_bench --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true
-//             --benchmark_report_aggregates_only=true
+// sets it up), the same rays, side by side in one run, with interleaved repetitions by default.
+// Before the timings it checks every ray's answer against Bullet's (hit or miss, and the distance)
+// and prints the agreement; a ray that starts inside a sphere or a capsule passes through it on
+// purpose in ours and is counted apart. At the end it prints the median ratio of the times.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/physics_bullet.h"
 #include "platform/engine.h"
 
@@ -26,10 +27,21 @@ struct Ray {
     Vec3 origin, dir;
 };
 
+// A sphere, or a capsule along its object's y axis (the yard turns only boxes and spheres).
+struct Round {
+    Vec3 centre;
+    float radius, half;  // `half`: half the straight part of a capsule, 0 for a sphere
+    bool Holds(const Vec3& p) const {
+        const float y = std::clamp(p.y - centre.y, -half, half);
+        return glm::length(p - (centre + Vec3(0.0f, y, 0.0f))) < radius;
+    }
+};
+
 // A level-sized yard: mostly boxes (walls, furniture, crates), some spheres and capsules.
 struct Yard {
     Engine engine;
     std::vector<Ray> rays;
+    std::vector<Round> rounds;
 
     Yard() {
         Random& rnd = engine.random();
@@ -40,12 +52,15 @@ struct Yard {
             if (i % 2 == 0)
                 o.transform().SetRotation(QuatFromEulerDegrees({0.0f, rnd.Range(0.0f, 360.0f), 0.0f}));
             if (i % 20 == 0) {
-                o.AddComponent<SphereCollider>().radius = rnd.Range(0.2f, 1.0f);
+                auto& c = o.AddComponent<SphereCollider>();
+                c.radius = rnd.Range(0.2f, 1.0f);
+                rounds.push_back({o.transform().position(), c.radius, 0.0f});
             } else if (i % 20 == 1) {
                 auto& c = o.AddComponent<CapsuleCollider>();
                 c.radius = rnd.Range(0.2f, 0.6f);
                 c.height = rnd.Range(1.2f, 2.0f);
                 c.isKinematic = true;
+                rounds.push_back({o.transform().position(), c.radius, std::max(0.0f, c.height * 0.5f - c.radius)});
             } else {
                 o.AddComponent<BoxCollider>().size = {rnd.Range(0.3f, 4.0f), rnd.Range(0.3f, 3.0f),
                                                       rnd.Range(0.3f, 4.0f)};
@@ -60,7 +75,35 @@ struct Yard {
         }
     }
     PhysicsSystem& physics() { return *engine.physics(); }
+
+    bool StartsInsideRound(const Ray& r) const {
+        return std::any_of(rounds.begin(), rounds.end(), [&](const Round& o) { return o.Holds(r.origin); });
+    }
 };
+
+// Every ray through ours and through Bullet's own test: both miss, or both hit at the same
+// distance (to a millimetre).
+void PrintAgreement(Yard& yard) {
+    constexpr float kTolerance = 1e-3f;  // metres
+    int agree = 0, insideRound = 0, differ = 0, hits = 0;
+    for (const Ray& r : yard.rays) {
+        const auto ours = yard.physics().Raycast(r.origin, r.dir, kRayLength);
+        const auto raw = RawBulletRayFraction(yard.physics(), r.origin, r.origin + r.dir * kRayLength);
+        hits += raw.has_value();
+        const bool same = ours.has_value() == raw.has_value() &&
+                          (!ours || std::abs(ours->distance - *raw * kRayLength) <= kTolerance);
+        if (same)
+            ++agree;
+        else if (yard.StartsInsideRound(r))
+            ++insideRound;
+        else
+            ++differ;
+    }
+    const int n = static_cast<int>(yard.rays.size());
+    std::printf("agreement with raw Bullet: %d of %d rays (%d hits in Bullet's); %d start inside a sphere or "
+                "capsule and pass through it on purpose; %d differ otherwise\n",
+                agree, n, hits, insideRound, differ);
+}
 
 Yard& TheYard() {
     static Yard yard;
@@ -116,38 +159,15 @@ void BM_RaycastOursUnlimited(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastOursUnlimited);
 
-// Keeps each run's time per iteration so that the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the benchmark; the default unit is ns.
-        for (const Run& r : runs) {
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                single[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double NsPerRay(const std::string& name) const {
-        if (auto it = median.find(name); it != median.end()) return it->second;
-        auto it = single.find(name);
-        return it != single.end() ? it->second : 0.0;
-    }
-    std::map<std::string, double> median, single;
-};
-
 }  // namespace
 }  // namespace dh
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    dh::RatioReporter reporter;
+    dh::bench::Initialize(argc, argv);
+    dh::PrintAgreement(dh::TheYard());
+    dh::bench::RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.NsPerRay("BM_RaycastOurs"), raw = reporter.NsPerRay("BM_RaycastRawBullet");
-    if (ours > 0.0 && raw > 0.0)
-        std::printf("ratio ours/raw Bullet: %.3f (%.0f ns vs %.0f ns per ray)\n", ours / raw, ours, raw);
+    reporter.PrintRatio("ours / raw Bullet, ns per ray", "BM_RaycastOurs", "BM_RaycastRawBullet");
     benchmark::Shutdown();
     return 0;
 }

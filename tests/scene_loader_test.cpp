@@ -338,6 +338,61 @@ TEST_F(SceneLoader, RegisteredSceneRefusedRunsNoHookAndAFixedFileLoadsNextTime) 
     EXPECT_LT(first, second);
 }
 
+// `depth` objects inside one another, the innermost first written as `innermost`.
+std::string Nested(int depth, const std::string& innermost = R"({"name": "o"})") {
+    std::string text = innermost;
+    for (int i = 1; i < depth; ++i) text = R"({"name": "o", "children": [)" + text + "]}";
+    return text;
+}
+
+TEST_F(SceneLoader, NestingIsAllowedUpToTheLimitAndRefusedPastItWithThePlace) {
+    World w;
+    const StagedScene deepest = FromJson(w, R"({"objects": [)" + Nested(kMaxSceneNesting) + "]}");
+    const GameObject* o = deepest.roots.at(0).get();
+    int depth = 1;
+    for (; o->childCount() > 0; o = &o->child(0)) ++depth;
+    EXPECT_EQ(depth, kMaxSceneNesting);
+
+    std::string pointer = "/objects/0";
+    for (int i = 1; i < kMaxSceneNesting + 1; ++i) pointer += "/children/0";
+    const std::string past = R"({"objects": [)" + Nested(kMaxSceneNesting + 1) + "]}";
+    EXPECT_EQ(Refusal([&] { FromJson(w, past); }),
+              "S.json: " + pointer + ": objects nest deeper than 256 levels (children and template uses)");
+    // Far past the limit: refused the same way, no stack overflow.
+    EXPECT_THAT(Refusal([&] { FromJson(w, R"({"objects": [)" + Nested(50000) + "]}"); }),
+                HasSubstr("objects nest deeper than 256 levels"));
+
+    // Templates that use one another count as well, and the message names the use.
+    Json templates = Json::object();
+    for (int i = 0; i < 300; ++i) templates["T" + std::to_string(i)] = {{"template", "T" + std::to_string(i + 1)}};
+    templates["T300"] = Json::object();
+    const Json chain = {{"templates", templates}, {"objects", Json::array({{{"template", "T0"}, {"name", "x"}}})}};
+    EXPECT_THAT(Refusal([&] { FromJson(w, chain.dump()); }),
+                ::testing::AllOf(HasSubstr("objects nest deeper than 256 levels"), HasSubstr("template T0 used at")));
+    EXPECT_FALSE(AnyAwake(w));
+}
+
+TEST_F(SceneLoader, RegisteredSceneSeesAChangedSharedTemplateAtTheNextLoad) {
+    Write("Level.json", R"({"objects": [{"template": "Crate"}]})");
+    Write("templates/Crate.json", R"({"name": "Crate"})");
+    RegisterContentScenes(w_.engine(), dir_.string());
+    w_->StartWith("Level");
+    ASSERT_NE(w_->FindPath("Crate"), nullptr);
+
+    Write("templates/Crate.json", R"({"name": "Barrel"})");
+    w_->LoadScene("Level");
+    w_.Frames(1);
+    EXPECT_EQ(w_->FindPath("Crate"), nullptr);
+    EXPECT_NE(w_->FindPath("Barrel"), nullptr);
+
+    // Loading the unchanged files again builds the same objects anew.
+    const uint64_t before = w_->FindPath("Barrel")->serial();
+    w_->LoadScene("Level");
+    w_.Frames(1);
+    ASSERT_NE(w_->FindPath("Barrel"), nullptr);
+    EXPECT_GT(w_->FindPath("Barrel")->serial(), before);
+}
+
 TEST_F(SceneLoader, ContentCheckListsEveryProblemAndRunsNothing) {
     Write("Good.json", R"({"objects": [{"template": "Door"}]})");
     Write("templates/Door.json", R"({"components": [{"type": "SceneProbe", "fields": {"count": 1}}]})");

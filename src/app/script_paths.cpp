@@ -33,9 +33,9 @@ void AddUnique(std::vector<GameObject*>& list, GameObject* o) {
 // than one candidate comes back as all of them, so the caller sees the ambiguity.
 std::vector<GameObject*> Carriers(const Engine& engine, const ClassInfo& info) {
     std::vector<GameObject*> active, inactive;
-    for (Component* c : engine.FindComponents(info, true)) {
+    for (Component* c : engine.ComponentsOf(info)) {
         GameObject* o = &c->gameObject();
-        if (!Live(o)) continue;
+        if (c->destroyed() || !Live(o)) continue;
         AddUnique(o->activeInHierarchy() ? active : inactive, o);
     }
     return active.empty() ? inactive : active;

@@ -89,6 +89,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && object_ && objec
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (engine_) engine_->MarkUpdateEligibilityChanged();
     if (!object_ || !object_->inWorld() || !object_->activeInHierarchy()) return;
     if (on) {
         if (!enabledNotified_) {
@@ -156,6 +157,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive, std::vector<GameObje
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
         changed.push_back(this);
+        engine_.MarkUpdateEligibilityChanged();
     }
     for (auto& c : children_) c->UpdateActiveInHierarchy(now, changed);
 }
@@ -176,6 +178,7 @@ void GameObject::SetParent(GameObject* parent) {
         self = engine_.TakeRoot(*this);
     }
     parent_ = parent;
+    engine_.MarkTreeChanged();
     if (parent) {
         parent->children_.push_back(std::move(self));
     } else {

@@ -166,6 +166,7 @@ void Engine::Destroy(Component& component) {
     if (component.destroyPending_) return;
     component.destroyPending_ = true;
     pendingComponentDestroy_.push_back(&component);
+    MarkUpdateEligibilityChanged();
 }
 
 void Engine::DontDestroyOnLoad(GameObject& object) {
@@ -216,15 +217,60 @@ GameObject* Engine::FindPath(std::string_view path) const {
 }
 
 std::vector<Component*> Engine::FindComponents(const ClassInfo& info, bool includeInactive) const {
-    std::vector<GameObject*> all;
-    for (GameObject* r : Roots()) CollectObjects(*r, all);
     std::vector<Component*> out;
-    for (GameObject* o : all) {
-        if (!includeInactive && !o->activeInHierarchy()) continue;
-        for (const auto& c : o->components())
-            if (&c->classInfo() == &info && !c->destroyed()) out.push_back(c.get());
-    }
+    for (Component* c : ComponentsOf(info))
+        if (!c->destroyed() && (includeInactive || c->gameObject().activeInHierarchy())) out.push_back(c);
     return out;
+}
+
+const std::vector<Component*>& Engine::ComponentsOf(const ClassInfo& info) const {
+    if (indexDirty_) RebuildIndex();
+    static const std::vector<Component*> kNone;
+    const auto it = index_.find(&info);
+    return it == index_.end() ? kNone : it->second;
+}
+
+void Engine::RebuildIndex() const {
+    // Lists are emptied, not dropped, so that a steady scene refills them without allocating.
+    for (auto& [info, list] : index_) list.clear();
+    std::vector<const GameObject*> stack;
+    for (const auto* roots : {&persistentRoots_, &sceneRoots_}) {
+        for (const auto& r : *roots) {
+            // Depth first, children in order: scene order without recursion.
+            stack.push_back(r.get());
+            while (!stack.empty()) {
+                const GameObject* o = stack.back();
+                stack.pop_back();
+                for (const auto& c : o->components())
+                    if (!c->destroyed()) index_[&c->classInfo()].push_back(c.get());
+                for (auto ch = o->children().rbegin(); ch != o->children().rend(); ++ch) stack.push_back(ch->get());
+            }
+        }
+    }
+    indexDirty_ = false;
+}
+
+const std::optional<RaycastHit>& Engine::SharedRaycast(const Vec3& origin, const Vec3& direction) {
+    SharedRay& s = sharedRay_;
+    const bool hitTriggers = physics_ && physics_->queriesHitTriggers;
+    const bool same = s.frame == time_.frameCount && s.worldChanges == worldChanges_ && s.serial == serial_ &&
+                      s.origin == origin && s.direction == direction && s.hitTriggers == hitTriggers;
+    if (same) {
+        // Tags are read when the ray is cast.
+        if (s.hit && s.hit->object) s.hit->tag = s.hit->object->tag();
+        return s.hit;
+    }
+    s.frame = time_.frameCount;
+    s.worldChanges = worldChanges_;
+    s.serial = serial_;
+    s.origin = origin;
+    s.direction = direction;
+    s.hitTriggers = hitTriggers;
+    if (physics_)
+        s.hit = physics_->Raycast(origin, direction);
+    else
+        s.hit.reset();
+    return s.hit;
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------------
@@ -292,29 +338,61 @@ void Engine::RunStarts() {
             c->startQueued_ = false;
             if (c->started_ || c->destroyPending_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
+            MarkUpdateEligibilityChanged();
             Guard(c, "Start", [&] { c->Start(); });
         }
     }
 }
 
+void Engine::RebuildUpdateCandidates() {
+    updateList_.clear();
+    std::vector<GameObject*> all;
+    for (GameObject* r : Roots()) CollectObjects(*r, all);
+    for (GameObject* o : all)
+        for (const auto& c : o->components())
+            if (c->classInfo().hasUpdate) updateList_.push_back(c.get());
+    std::stable_sort(updateList_.begin(), updateList_.end(), [](const Component* a, const Component* b) {
+        return a->classInfo().order < b->classInfo().order;
+    });
+    updateListDirty_ = false;
+    eligibleDirty_ = true;
+}
+
+namespace {
+bool Updates(const Component& c) {
+    return c.started() && c.enabled() && !c.destroyPending() && c.gameObject().activeInHierarchy();
+}
+}  // namespace
+
+void Engine::RebuildEligible() {
+    eligible_.clear();
+    eligibleAt_.clear();
+    for (std::size_t i = 0; i < updateList_.size(); ++i)
+        if (Updates(*updateList_[i])) {
+            eligible_.push_back(updateList_[i]);
+            eligibleAt_.push_back(static_cast<uint32_t>(i));
+        }
+    eligibleDirty_ = false;
+}
+
 void Engine::RunUpdates() {
-    if (updateListDirty_) {
-        updateList_.clear();
-        std::vector<GameObject*> all;
-        for (GameObject* r : Roots()) CollectObjects(*r, all);
-        for (GameObject* o : all)
-            for (const auto& c : o->components())
-                if (c->classInfo().hasUpdate) updateList_.push_back(c.get());
-        std::stable_sort(updateList_.begin(), updateList_.end(), [](const Component* a, const Component* b) {
-            return a->classInfo().order < b->classInfo().order;
-        });
-        updateListDirty_ = false;
-    }
-    const std::size_t n = updateList_.size();
+    if (updateListDirty_) RebuildUpdateCandidates();
+    if (eligibleDirty_) RebuildEligible();
+    // The dense list holds exactly the components that update, as long as no Update changes that.
+    // Once one does, the rest of the pass checks each remaining candidate as it comes, so a
+    // component switched off by an earlier one this frame is skipped and one switched on runs.
+    const std::size_t n = eligible_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
-        if (!c->started_ || !c->enabled_ || c->destroyPending_ || !c->object_->activeInHierarchy_) continue;
+        Component* c = eligible_[i];
         Guard(c, "Update", [c] { c->Update(); });
+        if (eligibleDirty_) {
+            for (std::size_t j = eligibleAt_[i] + 1; j < updateList_.size(); ++j) {
+                Component* d = updateList_[j];
+                if (!Updates(*d)) continue;
+                Guard(d, "Update", [d] { d->Update(); });
+            }
+            return;
+        }
     }
 }
 
@@ -519,7 +597,14 @@ void Engine::SwitchTo(const std::string& name, StagedScene staged) {
     }
     std::erase_if(pendingDestroy_, [](GameObject* o) { return !o->persistent_; });
     std::erase_if(pendingComponentDestroy_, [](Component* c) { return !c->gameObject().persistent_; });
-    for (GameObject* r : old) DestroyNow(*r);
+    // Each old root hears its hooks, then all leave together: one pass over the roots, not one
+    // per root. Roots that the hooks created stay.
+    for (GameObject* r : old) DestroyNow(*r, false);
+    std::sort(old.begin(), old.end());
+    for (auto* list : {&sceneRoots_, &persistentRoots_})
+        std::erase_if(*list, [&](const std::unique_ptr<GameObject>& r) {
+            return std::binary_search(old.begin(), old.end(), r.get());
+        });
     activeScene_ = name;
     PlaceRoots(std::move(staged.roots));
     if (physics_) physics_->OnSceneChanged();
@@ -558,7 +643,7 @@ void Engine::ApplyFieldOverrides(Component& c, const ResolveContext& ctx) const 
 
 // ---- end of frame -------------------------------------------------------------------------------
 
-void Engine::DestroyNow(GameObject& o) {
+void Engine::DestroyNow(GameObject& o, bool unlink) {
     std::vector<GameObject*> all;
     CollectObjects(o, all);
     if (o.activeInHierarchy_) {
@@ -570,9 +655,15 @@ void Engine::DestroyNow(GameObject& o) {
             if (c->awoken_) Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
             KillRoutinesOf(*c);
         }
-    std::erase_if(startQueue_, [&](Component* c) { return &c->gameObject() == &o || c->destroyPending_ ||
-                                                           std::find(all.begin(), all.end(), &c->gameObject()) != all.end(); });
+    if (!startQueue_.empty()) {
+        std::vector<GameObject*> going(all);
+        std::sort(going.begin(), going.end());
+        std::erase_if(startQueue_, [&](Component* c) {
+            return c->destroyPending_ || std::binary_search(going.begin(), going.end(), &c->gameObject());
+        });
+    }
     MarkUpdateListDirty();
+    if (!unlink) return;
     if (o.parent_) {
         auto& sib = o.parent_->children_;
         std::erase_if(sib, [&](const std::unique_ptr<GameObject>& c) { return c.get() == &o; });

@@ -211,13 +211,15 @@ public:
     // ---- the fixed step ----
 
     void Step(double /*seconds*/) override {
+        // The step's lists are members kept between steps, so a steady scene steps without
+        // allocating.
         ApplyMoves();
         SyncTransforms();
-        std::vector<Contact> now = FindContacts();
-        std::vector<Notice> notices = Compare(contacts_, now);
-        contacts_ = std::move(now);
-        SortBySceneOrder(notices);
-        Deliver(notices);
+        FindContacts(now_);
+        Compare(contacts_, now_, notices_);
+        contacts_.swap(now_);
+        SortBySceneOrder(notices_);
+        Deliver(notices_);
     }
 
     void OnSceneChanged() override {
@@ -464,7 +466,8 @@ private:
     }
 
     void ApplyMoves() {
-        std::vector<Move> moves = std::move(moves_);
+        std::vector<Move>& moves = applying_;
+        moves.swap(moves_);
         moves_.clear();
         for (const Move& m : moves) {
             if (!m.life->target) continue;
@@ -473,6 +476,7 @@ private:
             else
                 m.transform->SetPosition(m.position);
         }
+        moves.clear();
     }
 
     // How far a ray from `origin` can meet anything: past the farthest corner of the world's
@@ -505,13 +509,14 @@ private:
 
     // Every trigger with every collider it overlaps, where at least one of the two is kinematic
     // and they sit on different objects. A trigger touching a trigger gives a contact for each.
-    std::vector<Contact> FindContacts() {
-        std::vector<Contact> out;
+    void FindContacts(std::vector<Contact>& out) {
+        out.clear();
+        Candidates& near = near_;
         for (auto& body : bodies_) {
             Body& t = *body;
             if (!t.isTrigger) continue;
             const btBroadphaseProxy* proxy = t.rayObject.getBroadphaseHandle();
-            Candidates near;
+            near.found.clear();
             broadphase_.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, near);
             for (Body* o : near.found) {
                 if (o == &t || o->object == t.object || !(t.isKinematic || o->isKinematic)) continue;
@@ -520,11 +525,10 @@ private:
         }
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
-        return out;
     }
 
-    static std::vector<Notice> Compare(const std::vector<Contact>& before, const std::vector<Contact>& now) {
-        std::vector<Notice> out;
+    static void Compare(const std::vector<Contact>& before, const std::vector<Contact>& now, std::vector<Notice>& out) {
+        out.clear();
         for (const Contact& c : now)
             out.push_back(
                 {c,
@@ -533,11 +537,10 @@ private:
                  {}});
         for (const Contact& c : before)
             if (!std::binary_search(now.begin(), now.end(), c)) out.push_back({c, NoticeKind::Exit, {}, {}});
-        return out;
     }
 
     void SortBySceneOrder(std::vector<Notice>& notices) const {
-        if (notices.empty()) return;
+        if (notices.size() < 2) return;
         const std::vector<GameObject*> roots = engine_.Roots();
         for (Notice& n : notices) {
             n.triggerOrder = SceneOrderOf(*byId_.at(n.contact.trigger)->collider, roots);
@@ -564,7 +567,8 @@ private:
             Body* o = Live(n.contact.other);
             if (!t || !o) continue;
             Collider& other = *o->collider;
-            std::vector<std::pair<Component*, std::shared_ptr<Life>>> hearers;
+            auto& hearers = hearers_;
+            hearers.clear();
             for (const auto& c : t->object->components()) hearers.emplace_back(c.get(), c->life());
             for (const auto& [c, life] : hearers) {
                 if (!Live(n.contact.trigger) || !Live(n.contact.other)) break;
@@ -600,6 +604,12 @@ private:
     uint64_t lastId_ = 0;
     std::vector<Contact> contacts_;  // of the last step, sorted
     std::vector<Move> moves_;
+    // Scratch of the fixed step (Step is never re-entered).
+    std::vector<Move> applying_;
+    std::vector<Contact> now_;
+    std::vector<Notice> notices_;
+    Candidates near_;
+    std::vector<std::pair<Component*, std::shared_ptr<Life>>> hearers_;
 };
 
 }  // namespace

@@ -68,8 +68,9 @@ Vec2 LookAxes(const Input& input) {
 }
 
 Camera* MainCamera(const Engine& engine) {
-    for (Component* c : engine.FindComponents(ClassOf<Camera>(), false))
-        if (c->enabled() && c->gameObject().CompareTag("MainCamera")) return static_cast<Camera*>(c);
+    for (Component* c : engine.ComponentsOf(ClassOf<Camera>()))
+        if (!c->destroyed() && c->isActiveAndEnabled() && c->gameObject().CompareTag("MainCamera"))
+            return static_cast<Camera*>(c);
     return nullptr;
 }
 

@@ -8,6 +8,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/json_text.h"
 
 namespace dh {
 namespace {
@@ -133,7 +137,18 @@ public:
     }
 
 private:
+    // Counts the objects being read inside one another (children and template uses alike).
+    struct Nesting {
+        explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+        ~Nesting() { --depth_; }
+        int& depth_;
+    };
+
     ObjectSpec ReadObject(const Json& j, const Origin& at, const std::string* defaultName) {
+        const Nesting nesting(depth_);
+        if (depth_ > kMaxSceneNesting)
+            at.Fail("objects nest deeper than " + std::to_string(kMaxSceneNesting) +
+                    " levels (children and template uses)");
         if (!j.is_object()) at.Fail("expected an object");
         if (j.contains("template")) return ReadTemplateUse(j, at, defaultName);
         for (auto it = j.begin(); it != j.end(); ++it)
@@ -284,6 +299,15 @@ private:
         }
     }
 
+public:
+    // The shared template files read so far, for a reader kept between loads.
+    std::vector<std::string> TemplateFilesRead() const {
+        std::vector<std::string> out;
+        for (const auto& [name, src] : shared_) out.push_back(src.at.file);
+        return out;
+    }
+
+private:
     const TemplateSource* FindTemplate(const std::string& name) {
         if (const auto it = local_.find(name); it != local_.end()) return &it->second;
         if (const auto it = shared_.find(name); it != shared_.end()) return &it->second;
@@ -306,6 +330,7 @@ private:
     bool listed_ = false;
     std::set<std::string> used_;
     std::vector<std::string> expanding_;
+    int depth_ = 0;
 };
 
 // ---- passes 2 and 3: staged objects -------------------------------------------------------------
@@ -344,11 +369,13 @@ public:
 
 private:
     GameObject* FindRoot(std::string_view name) const {
-        for (const auto& r : roots_)
-            if (r->name() == name) return r.get();
-        return nullptr;
+        if (byName_.empty())
+            for (const auto& r : roots_) byName_.emplace(r->name(), r.get());  // names are unique here
+        const auto it = byName_.find(name);
+        return it == byName_.end() ? nullptr : it->second;
     }
     const Roots& roots_;
+    mutable std::unordered_map<std::string_view, GameObject*> byName_;
 };
 
 struct StagedComponent {
@@ -361,9 +388,12 @@ public:
     explicit Stager(Engine& engine) : engine_(engine) {}
 
     void CreateAll(const std::vector<ObjectSpec>& specs, Roots& roots) {
+        std::unordered_set<std::string_view> names;
+        names.reserve(specs.size());
+        roots.reserve(roots.size() + specs.size());
+        for (const auto& r : roots) names.insert(r->name());
         for (const ObjectSpec& s : specs) {
-            for (const auto& r : roots)
-                if (r->name() == s.name) s.at.Fail("duplicate object path " + Quoted(s.name));
+            if (!names.insert(s.name).second) s.at.Fail("duplicate object path " + Quoted(s.name));
             roots.push_back(std::make_unique<GameObject>(engine_, s.name));
             Fill(*roots.back(), s);
         }
@@ -416,8 +446,10 @@ private:
             added.SetEnabled(c.enabled);
             staged_.push_back({&added, &c});
         }
+        std::unordered_set<std::string_view> names;
+        if (s.children.size() > 1) names.reserve(s.children.size());
         for (const ObjectSpec& child : s.children) {
-            if (o.FindChild(child.name))
+            if (s.children.size() > 1 && !names.insert(child.name).second)
                 child.at.Fail("duplicate object path " + Quoted(o.Path() + "/" + child.name));
             Fill(o.CreateChild(child.name), child);
         }
@@ -427,13 +459,10 @@ private:
     std::vector<StagedComponent> staged_;
 };
 
-// Every problem of one scene; `out` receives the roots only when there is none.
-std::vector<std::string> Stage(Engine& engine, const Json& scene, const std::string& label,
-                               const std::string& templatesDir, StagedScene& out) {
-    Roots roots;  // outlives the descriptions and the stager, which point into it
+// Every problem of staging described objects; `out` receives the roots only when there is none.
+std::vector<std::string> StageSpecs(Engine& engine, const std::vector<ObjectSpec>& specs, StagedScene& out) {
+    Roots roots;  // outlives the stager, which points into it
     try {
-        SceneReader reader(label, templatesDir);
-        const std::vector<ObjectSpec> specs = reader.ReadScene(scene);
         Stager stager(engine);
         stager.CreateAll(specs, roots);
         stager.SetFields(roots);
@@ -444,6 +473,18 @@ std::vector<std::string> Stage(Engine& engine, const Json& scene, const std::str
     }
     for (auto& r : roots) out.roots.push_back(std::move(r));
     return {};
+}
+
+// Every problem of one scene; `out` receives the roots only when there is none.
+std::vector<std::string> Stage(Engine& engine, const Json& scene, const std::string& label,
+                               const std::string& templatesDir, StagedScene& out) {
+    try {
+        SceneReader reader(label, templatesDir);
+        const std::vector<ObjectSpec> specs = reader.ReadScene(scene);
+        return StageSpecs(engine, specs, out);
+    } catch (const SceneError& e) {
+        return {e.what()};
+    }
 }
 
 void ThrowIfAny(const std::vector<std::string>& problems) {
@@ -457,6 +498,68 @@ std::string TemplatesDirBeside(const std::string& path) {
     return (fs::path(path).parent_path() / "templates").string();
 }
 
+// The bytes of a file; false when it cannot be read.
+bool ReadText(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(out.data(), size);
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    // A file that grew while it was read counts as changed at the next comparison.
+    return !in.bad();
+}
+
+// A registered scene file. Its descriptions (pass 1) are kept between loads while the file and
+// the shared templates it uses read the same as when they were parsed, so loading a scene again
+// (every level of the gameplay scene loads it anew) costs reading the bytes and building the
+// objects, not parsing; a changed file is parsed again.
+class SceneFile {
+public:
+    explicit SceneFile(std::string path) : path_(std::move(path)) {}
+
+    void Build(Engine& engine, StagedScene& out) {
+        if (!parsed_ || !parsed_->Unchanged()) Parse();
+        ThrowIfAny(StageSpecs(engine, parsed_->specs, out));
+    }
+
+private:
+    struct Parsed {
+        std::vector<std::pair<std::string, std::string>> files;  // path and bytes: the scene, its templates
+        Json doc;
+        std::unique_ptr<SceneReader> reader;  // holds the shared templates' documents
+        std::vector<ObjectSpec> specs;        // point into `doc` and the reader's documents
+
+        bool Unchanged() const {
+            std::string now;
+            return std::all_of(files.begin(), files.end(),
+                               [&](const auto& f) { return ReadText(f.first, now) && now == f.second; });
+        }
+    };
+
+    void Parse() {
+        parsed_.reset();
+        auto p = std::make_unique<Parsed>();
+        // Read before parsing: a write in between makes the next load parse it again.
+        std::string text;
+        ReadText(path_, text);
+        p->files.emplace_back(path_, std::move(text));
+        p->doc = ReadJsonFile(path_);
+        p->reader = std::make_unique<SceneReader>(path_, TemplatesDirBeside(path_));
+        p->specs = p->reader->ReadScene(p->doc);
+        for (const std::string& t : p->reader->TemplateFilesRead()) {
+            ReadText(t, text);
+            p->files.emplace_back(t, std::move(text));
+        }
+        parsed_ = std::move(p);
+    }
+
+    std::string path_;
+    std::unique_ptr<Parsed> parsed_;
+};
+
 }  // namespace
 
 Json ReadJsonFile(const std::string& path) {
@@ -465,14 +568,9 @@ Json ReadJsonFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     try {
-        return Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
-        std::string what = e.what();
-        const std::string marker = "parse error at ";
-        const auto at = what.find(marker);
-        if (at != std::string::npos) what = what.substr(at + marker.size());
-        throw SceneError(path + ": " + what);
+        return ParseJsonText(text.str());
+    } catch (const JsonTextError& e) {
+        throw SceneError(path + ": " + e.what());
     }
 }
 
@@ -495,8 +593,9 @@ void RegisterContentScenes(Engine& engine, const std::string& scenesDir) {
     std::error_code ec;
     if (!fs::is_directory(scenesDir, ec)) throw SceneError(scenesDir + ": no such folder");
     for (const auto& [name, path] : ListJsonFiles(scenesDir))
-        engine.RegisterScene(
-            name, [path = path](Engine& e, StagedScene& out) { BuildSceneFromFile(e, path, out); });
+        engine.RegisterScene(name, [file = std::make_shared<SceneFile>(path)](Engine& e, StagedScene& out) {
+            file->Build(e, out);
+        });
 }
 
 std::vector<std::string> CheckContentScenes(Engine& engine, const std::string& scenesDir) {

@@ -11,7 +11,8 @@
 //      name an object further down the file; then the engine's field overrides (--field) apply and
 //      every component's OnValidate has its say.
 // Every refusal is one SceneError "<file>: <JSON pointer>: <reason>"; the staged objects are then
-// dropped (destructors only).
+// dropped (destructors only). Objects may nest up to kMaxSceneNesting levels, counting children
+// and template uses alike; a file nesting deeper is refused at the object past the limit.
 
 #include <string>
 #include <vector>
@@ -20,8 +21,12 @@
 
 namespace dh {
 
-// Registers every *.json of `scenesDir` as a scene named after the file (without .json). Each
-// scene reads and parses its file when it loads, so a fixed file is picked up by the next load.
+// How deep objects may sit inside one another in a scene or template file.
+constexpr int kMaxSceneNesting = 256;
+
+// Registers every *.json of `scenesDir` as a scene named after the file (without .json). A scene
+// reads its file at every load and parses it again whenever it (or a shared template it uses)
+// reads differently from the last parse, so a fixed file is picked up by the next load.
 // Shared templates are read from `scenesDir`/templates. Throws SceneError when the folder is missing.
 void RegisterContentScenes(Engine& engine, const std::string& scenesDir);
 

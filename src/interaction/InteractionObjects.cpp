@@ -197,7 +197,8 @@ void InteractionObjects::Scan() {
     const Camera* eyes = MainCamera(engine());
     if (!eyes) throw GameError("no main camera (an active Camera tagged \"MainCamera\")");
     const Transform& view = eyes->gameObject().transform();
-    auto found = physics->Raycast(view.position(), view.forward(), kInfiniteDistance, kDefaultRaycastLayers);
+    // The story zones look along the same ray this frame: one cast serves both.
+    const auto& found = engine().SharedRaycast(view.position(), view.forward());
     if (!found) {
         hit = {};  // the prompts keep what the last frame showed
         return;

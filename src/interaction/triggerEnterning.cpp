@@ -12,6 +12,7 @@
 #include "levelflow/Preferences.h"
 #include "platform/engine.h"
 #include "platform/particles.h"
+#include "platform/player.h"
 #include "platform/render.h"
 
 namespace dh {
@@ -97,13 +98,6 @@ void StopParticles(const Ref<GameObject>& holder) {
     effect->Stop();
 }
 
-// The camera the player looks through: the first active one on an object tagged "MainCamera".
-Camera* MainCamera(const Engine& engine) {
-    for (Component* c : engine.FindComponents(ClassOf<Camera>(), false))
-        if (c->enabled() && c->gameObject().CompareTag("MainCamera")) return static_cast<Camera*>(c);
-    return nullptr;
-}
-
 void Retune(float speed) {
     BearController& villain = *BearController::instance;
     villain.current_Chase_Distance = kHuntDistance;
@@ -141,7 +135,8 @@ void triggerEnterning::WaterButtonStep() {
     Camera* camera = MainCamera(engine());
     if (!camera || !engine().physics()) return;
     const Transform& eye = camera->transform();
-    hit = engine().physics()->Raycast(eye.position(), eye.forward());
+    // The scanner looks along the same ray this frame: one cast serves both.
+    hit = engine().SharedRaycast(eye.position(), eye.forward());
     if (!hit || hit->tag != "WaterButton") return;
     engine().log().Write("waterbuttonDetected");
     PickupButton->SetActive(true);

@@ -86,6 +86,10 @@ public:
 
     const std::shared_ptr<Life>& life() const { return life_; }
     bool destroyed() const { return destroyPending_ || !life_->target; }
+    // Asked to go at the end of this frame (Engine::Destroy).
+    bool destroyPending() const { return destroyPending_; }
+    // Its second phase (Start) has run.
+    bool started() const { return started_; }
     uint64_t serial() const { return serial_; }
 
     // Hooks, in the order the engine calls them.
@@ -114,17 +118,18 @@ protected:
 private:
     friend class Engine;
     friend class GameObject;
-    GameObject* object_ = nullptr;
-    Engine* engine_ = nullptr;
-    const ClassInfo* info_ = nullptr;
-    std::shared_ptr<Life> life_;
-    uint64_t serial_ = 0;
+    // The flags first, beside the table pointer that every virtual call reads anyway.
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool startQueued_ = false;
     bool enabledNotified_ = false;  // OnEnable delivered and OnDisable not yet
     bool destroyPending_ = false;
+    GameObject* object_ = nullptr;
+    Engine* engine_ = nullptr;
+    const ClassInfo* info_ = nullptr;
+    std::shared_ptr<Life> life_;
+    uint64_t serial_ = 0;
 };
 
 class GameObject {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core.h"
@@ -91,15 +92,29 @@ public:
     GameObject* FindPath(std::string_view path) const;
     // Persistent roots first, then the scene's roots, in order.
     std::vector<GameObject*> Roots() const;
+    // The first component in scene order that is a T (or derives from it); inactive objects count
+    // only with `includeInactive`.
     template <class T>
     T* FindComponent(bool includeInactive = false) const {
-        for (GameObject* r : Roots()) {
-            auto all = r->GetComponentsInChildren<T>(includeInactive);
-            if (!all.empty()) return all.front();
-        }
+        for (const auto* list : {&persistentRoots_, &sceneRoots_})
+            for (const auto& r : *list)
+                if (T* t = FirstInTree<T>(*r, includeInactive)) return t;
         return nullptr;
     }
+    // The live components of exactly `info`, in scene order.
     std::vector<Component*> FindComponents(const ClassInfo& info, bool includeInactive) const;
+    // Every component of exactly `info` in the scene and the persistent roots, active or not, in
+    // scene order, without a copy: the engine keeps one list per class and refreshes it after
+    // objects or components are created, destroyed or moved. Valid until the next such change;
+    // a component asked to go at the end of the frame is still listed (check `destroyed()`).
+    const std::vector<Component*>& ComponentsOf(const ClassInfo& info) const;
+
+    // ---- shared queries ----
+    // A physics ray cast that several components of one frame may ask for (the scanner and every
+    // story zone look along the main camera): the same ray asked again in the same frame, with no
+    // object, component or activation change in between, gets the first answer without a second
+    // cast. The answer is the one `physics()->Raycast(origin, direction)` gives.
+    const std::optional<RaycastHit>& SharedRaycast(const Vec3& origin, const Vec3& direction);
 
     // ---- operations by name ----
     // Calls a declared operation of `target` as a control or animation event would; failures are
@@ -155,12 +170,27 @@ public:
     void CancelInvokeFor(const Component& c, std::string_view op);
     bool InvokingFor(const Component& c, std::string_view op) const;
     uint64_t NextSerial() { return ++serial_; }
+    // Something that decides whether a component updates changed (enabled, started, going, the
+    // object's activity): the Update pass's dense list is rebuilt before it is next walked.
+    void MarkUpdateEligibilityChanged() {
+        eligibleDirty_ = true;
+        ++worldChanges_;
+    }
+    // An object changed place in the tree: the per-class lists are rebuilt on their next use.
+    void MarkTreeChanged() {
+        indexDirty_ = true;
+        ++worldChanges_;
+    }
     // The serial of the newest object or component (navigation notices new colliders by it).
     uint64_t lastSerial() const { return serial_; }
     std::unique_ptr<GameObject> TakeRoot(GameObject& root);
     void AdoptRoot(std::unique_ptr<GameObject> root, bool persistent);
     void OnChildCreated(GameObject& child);
-    void MarkUpdateListDirty() { updateListDirty_ = true; }
+    void MarkUpdateListDirty() {
+        updateListDirty_ = true;
+        eligibleDirty_ = true;
+        MarkTreeChanged();
+    }
     DebugDraw& debug() { return *debug_; }
 
 private:
@@ -171,12 +201,26 @@ private:
     void EndOfFrame();
     void SwitchTo(const std::string& name, StagedScene staged);
     void PlaceRoots(std::vector<std::unique_ptr<GameObject>> roots);
-    void DestroyNow(GameObject& o);
+    // Runs the object's last hooks; with `unlink`, also takes it out of its parent or root list
+    // (which deletes it).
+    void DestroyNow(GameObject& o, bool unlink = true);
     void DestroyComponentNow(Component& c);
     void KillRoutinesOf(const Component& c);
     void ResumeRoutine(std::size_t index);
     void Activate(GameObject& root);
     bool BuildScene(const std::string& name, StagedScene& out);
+    void RebuildUpdateCandidates();
+    void RebuildEligible();
+    void RebuildIndex() const;
+    template <class T>
+    static T* FirstInTree(const GameObject& o, bool includeInactive) {
+        if (!includeInactive && !o.activeInHierarchy()) return nullptr;
+        for (const auto& c : o.components())
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+        for (const auto& ch : o.children())
+            if (T* t = FirstInTree<T>(*ch, includeInactive)) return t;
+        return nullptr;
+    }
 
     Log log_;
     Time time_;
@@ -195,8 +239,27 @@ private:
     std::vector<GameObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<Component*> startQueue_;
+    // The Update pass: every component whose class has an Update, in execution order (class
+    // order, then scene order as of the last rebuild); and the dense list of those that update
+    // now (started, enabled, not going, on an active object), with each one's place in the first.
     std::vector<Component*> updateList_;
+    std::vector<Component*> eligible_;
+    std::vector<uint32_t> eligibleAt_;
     bool updateListDirty_ = true;
+    bool eligibleDirty_ = true;
+    // Per-class lists of components in scene order (ComponentsOf).
+    mutable std::unordered_map<const ClassInfo*, std::vector<Component*>> index_;
+    mutable bool indexDirty_ = true;
+    // Counts every change that can alter what a ray cast sees; SharedRaycast's answer is kept
+    // while it and the frame stay the same.
+    uint64_t worldChanges_ = 0;
+    struct SharedRay {
+        uint64_t frame = 0, worldChanges = 0, serial = 0;
+        Vec3 origin{0.0f}, direction{0.0f};
+        bool hitTriggers = true;
+        std::optional<RaycastHit> hit;
+    };
+    SharedRay sharedRay_;
     std::vector<std::function<void()>> queued_;
     std::vector<std::function<void()>> endOfFrame_;
     std::unique_ptr<Routines> routines_;

@@ -1,0 +1,105 @@
+// What a scene load costs: building a scene of 10k, 100k and 1M objects from its parsed file
+// (pass 1 to 3, nothing placed), the same placed and then replaced, a million children of one
+// object, and a level switch of the shipped gameplay scene (the file kept between loads, the
+// level's objects built, placed and started, one frame run). Figures are ns per object, or ms
+// per switch; repetitions are interleaved.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+#include "app/game_classes.h"
+#include "app/runner.h"
+#include "bench_support.h"
+#include "engine/scene_loader.h"
+#include "platform/engine.h"
+
+namespace dh {
+namespace {
+
+// {"objects": [{"name": "o0", "position": [0, 1, 0]}, ...]}, or all of them under one root.
+const Json& FlatScene(int count, bool underOneRoot) {
+    static std::map<std::pair<int, bool>, Json> made;
+    Json& j = made[{count, underOneRoot}];
+    if (!j.is_null()) return j;
+    Json objects = Json::array();
+    for (int i = 0; i < count; ++i)
+        objects.push_back({{"name", "o" + std::to_string(i)}, {"position", {0, 1, 0}}});
+    if (underOneRoot) objects = Json::array({{{"name", "root"}, {"children", std::move(objects)}}});
+    j = {{"objects", std::move(objects)}};
+    return j;
+}
+
+void PerObject(benchmark::State& state, int count) {
+    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Passes 1 to 3 of a scene of `count` objects, all roots or all children of one root.
+void BuildFlat(benchmark::State& state, bool underOneRoot) {
+    const int count = static_cast<int>(state.range(0));
+    const Json& scene = FlatScene(count, underOneRoot);
+    Engine e;
+    for (auto _ : state) {
+        StagedScene staged;
+        BuildSceneFromJson(e, scene, "bench", "", staged);
+        benchmark::DoNotOptimize(staged.roots.data());
+    }
+    PerObject(state, count);
+}
+
+void BM_BuildRoots(benchmark::State& state) { BuildFlat(state, false); }
+BENCHMARK(BM_BuildRoots)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildChildrenOfOne(benchmark::State& state) { BuildFlat(state, true); }
+BENCHMARK(BM_BuildChildrenOfOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Built, placed as the scene (first phases), replaced by an empty scene at the end of a frame.
+void BM_LoadPlaceReplace(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const Json& scene = FlatScene(count, false);
+    Engine e;
+    e.RegisterScene("big", [&scene](Engine& en, StagedScene& out) { BuildSceneFromJson(en, scene, "big", "", out); });
+    e.RegisterScene("empty", [](Engine&, StagedScene&) {});
+    for (auto _ : state) {
+        e.StartWith("big");
+        e.LoadScene("empty");
+        e.Frame(1.0 / 60.0);
+    }
+    PerObject(state, count);
+}
+BENCHMARK(BM_LoadPlaceReplace)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The shipped gameplay scene loading over itself at a level, as the next-level button does (the
+// loading screen between is a scene of a few objects).
+void BM_LevelSwitch(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    const std::vector<std::string> args = {"--scene", "GamePlay", "--pref", "level=" + std::to_string(level),
+                                           "--pref", "levelUnlock=" + std::to_string(level)};
+    RegisterGameClasses();
+    Options options = ParseOptions(args);
+    options.contentDir = DH_CONTENT_DIR;
+    Session session(options, RunKind::Script);
+    session.Start();
+    Engine& e = session.engine();
+    e.Frame(1.0 / 60.0);
+    for (auto _ : state) {
+        e.LoadScene("GamePlay");
+        e.Frame(1.0 / 60.0);  // the switch at its end
+        e.Frame(1.0 / 60.0);  // second phases
+    }
+    if (e.activeScene() != "GamePlay") state.SkipWithError("the gameplay scene did not load");
+}
+BENCHMARK(BM_LevelSwitch)->Arg(1)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace dh
+
+int main(int argc, char** argv) {
+    dh::bench::Initialize(argc, argv, 3);
+    dh::bench::RepetitionReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
