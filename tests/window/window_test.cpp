@@ -332,7 +332,10 @@ TEST_F(WindowTest, PanelsFreeTheCursorForClicksAndEscapePausesAndResumes) {
                "expect timescale 1", "expect inactive Canvas/pnPause", "expect cursor locked", "window key P",
                "frames 2", "expect active Canvas/pnPause",
                "window click 640 335",  // RESUME
-               "frames 2", "expect inactive Canvas/pnPause", "expect timescale 1", "expect cursor locked"}));
+               "frames 2", "expect inactive Canvas/pnPause", "expect timescale 1", "expect cursor locked",
+               // The keyboard reaches the panel's buttons too: Tab to RESUME, Return presses it.
+               "window key Escape", "frames 2", "expect active Canvas/pnPause", "window key Tab", "frames 2",
+               "window key Return", "frames 2", "expect inactive Canvas/pnPause", "expect timescale 1"}));
     ASSERT_EQ(RunGame(std::string(kLevel2) + " --script " + script), 0) << output;
 }
 
