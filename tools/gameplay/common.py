@@ -205,8 +205,11 @@ def countdown_figure():
     return t
 
 
-def image(name, rect, color, active=True):
-    return obj(name, active=active, components=[comp("Image", color=list(color), rect=dict(zip("xywh", rect)))])
+def image(name, rect, color, active=True, sprite=None):
+    f = {"color": list(color), "rect": dict(zip("xywh", rect))}
+    if sprite:
+        f["sprite"] = sprite
+    return obj(name, active=active, components=[comp("Image", **f)])
 
 
 def button(name, label, rect, calls, active=True):

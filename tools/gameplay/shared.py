@@ -12,7 +12,7 @@ KEYS = ("W A S D or arrows: walk      Mouse: look around\n"
 
 def coins(name="txtCoins"):
     """The coin figure at the top right: a coin mark before the number."""
-    return [image("CoinIcon", (1084, 33, 24, 24), GOLD), text(name, "0", (1116, 20, 150, 50), color=GOLD, align="left")]
+    return [image("CoinIcon", (1084, 33, 24, 24), (1, 1, 1, 1), sprite="coin"), text(name, "0", (1116, 20, 150, 50), color=GOLD, align="left")]
 
 CANVAS = "Canvas"
 
