@@ -128,9 +128,11 @@ void NetBMonetization::OnNetBShowFailure(const std::string&, int, const std::str
 void NetBMonetization::OnNetBShowStart(const std::string&) {}
 void NetBMonetization::OnNetBShowClick(const std::string&) {}
 
-// Skipped or completed alike: the reward hook hears every rewarded show that ends.
-void NetBMonetization::OnNetBShowComplete(const std::string& placementId, NetBCompletionState) {
-    if (placementId == RewardedPlacementId) MainGameManager::instance->OnWatchVideoReward();
+// Only a video watched to its end pays, as with the first network: a skipped one grants nothing
+// (the revive offer and the coins are for watching it).
+void NetBMonetization::OnNetBShowComplete(const std::string& placementId, NetBCompletionState state) {
+    if (placementId == RewardedPlacementId && state == NetBCompletionState::Completed)
+        MainGameManager::instance->OnWatchVideoReward();
 }
 
 }  // namespace dh

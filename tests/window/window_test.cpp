@@ -406,4 +406,17 @@ TEST_F(WindowTest, LosingFocusInPlayPausesAndTheReturnShowsNoAppOpenAdOverTheLev
     ASSERT_EQ(RunGame("--scene MainMenu --headless --script " + menu), 0) << output;
 }
 
+// WATCH A VIDEO in the main menu: a rewarded video, and when it pays, its coins in the balance
+// and the coin total; closed early it pays nothing.
+TEST_F(WindowTest, WatchAVideoPaysItsCoinsWhenWatchedToTheEnd) {
+    const std::string script = Script(
+        "video.txt",
+        Lines({kAdsReady, "button Canvas/btnRewardedVideo", "frames 2", "expect ad showing rewarded",
+               "ad close", "frames 2", "expect pref TotalEarning absent", "button Canvas/btnRewardedVideo",
+               "frames 2", "expect ad showing rewarded", "until no ad showing within 60", "frames 2",
+               "expect log \"Reward: coins\"", "expect pref TotalEarning 250", "expect pref score 250",
+               "expect inactive Canvas/txtNoVideo"}));
+    ASSERT_EQ(RunGame("--scene MainMenu --headless --script " + script), 0) << output;
+}
+
 }  // namespace
