@@ -672,10 +672,6 @@ void GameWindow::Click(Vec2 canvasPoint) {
     m.releases = std::move(pending);
 }
 
-bool GameWindow::panelUp() const {
-    return impl_->panelUp;
-}
-
 bool GameWindow::cursorLocked() const {
     return impl_->relative;
 }

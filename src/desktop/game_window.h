@@ -56,8 +56,7 @@ public:
     // False, with the reason, for a key name the window does not know.
     bool PressKey(const std::string& name, std::string* error);
     void Click(Vec2 canvasPoint);
-    // Whether a panel is up and the cursor free, as the last drawn frame showed it.
-    bool panelUp() const;
+    // Whether the window holds the mouse for looking (false while a panel is up).
     bool cursorLocked() const;
     // Waits for the GPU to finish (for honest frame timings).
     void Finish();
