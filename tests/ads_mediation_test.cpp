@@ -445,6 +445,7 @@ TEST(AdNotices, ClosedAndRewardNoticesFromTheNetworkThreadAreActedOnInTheNextFra
         w.data->RewardedVideo = true;
         w.data->PR1 = 1, w.data->PR2 = 0;
         w.Set("A.rewarded.0", "length", "1");
+        w.Set("B.rewarded", "length", "1");
     });
     a.Ready();
     // The slot was filled and emptied by earlier worlds or never: either way the line names it.
@@ -467,8 +468,8 @@ TEST(AdNotices, ClosedAndRewardNoticesFromTheNetworkThreadAreActedOnInTheNextFra
     EXPECT_EQ(reached(rewardA), 1);
     EXPECT_EQ(a.F("A.rewarded.0").requests, 2);  // the close reloaded it, in the same frame
 
-    // Closed by the button before its end: no reward from the first network, and the second
-    // network pays out for a skipped video too.
+    // Closed by the button before its end: no reward from either network; the second pays for a
+    // video watched to its end.
     a.Seconds(0.5);
     a.mgr->ShowRewarded();
     ASSERT_EQ(a.overlay().unit, "A.rewarded.0");
@@ -480,6 +481,13 @@ TEST(AdNotices, ClosedAndRewardNoticesFromTheNetworkThreadAreActedOnInTheNextFra
     a.mgr->ShowRewarded();
     ASSERT_EQ(a.overlay().unit, "B.rewarded");
     a.ads().CloseOverlay();
+    a.Frames(1);
+    EXPECT_EQ(reached(rewardB), 0);
+    a.mgr->netB->LoadRewarded();
+    ASSERT_TRUE(a.Until([&] { return a.mgr->netB->IsRewardedLoaded(); }, 5));
+    a.mgr->ShowRewarded();
+    ASSERT_EQ(a.overlay().unit, "B.rewarded");
+    ASSERT_TRUE(a.Until([&] { return !a.overlay().showing; }, 3));
     EXPECT_EQ(reached(rewardB), 0);
     a.Frames(1);
     EXPECT_EQ(reached(rewardB), 1);

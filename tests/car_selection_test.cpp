@@ -99,13 +99,13 @@ TEST(CarSelection, BrowsesTheSixCharactersInARingBothWays) {
         p.ExpectShowing(n);
     }
     // Character 4 is locked: its price with a blank, the buy control instead of next.
-    EXPECT_EQ(p.car->Price->text, "$ 400");
+    EXPECT_EQ(p.car->Price->text, "400");
     EXPECT_TRUE(p.car->buyButton->activeSelf());
     EXPECT_FALSE(p.car->nextButton->activeSelf());
-    // Character 0 is always owned: "$0" without a blank, next, and it becomes the choice.
+    // Character 0 is always owned: "0" without a blank, next, and it becomes the choice.
     for (int i = 0; i < 2; ++i) p.Press(w, "RightBtn");
     p.ExpectShowing(0);
-    EXPECT_EQ(p.car->Price->text, "$0");
+    EXPECT_EQ(p.car->Price->text, "0");
     EXPECT_TRUE(p.car->nextButton->activeSelf());
     EXPECT_FALSE(p.car->buyButton->activeSelf());
     EXPECT_EQ(w.pref("Player"), 0);
@@ -129,14 +129,14 @@ TEST(CarSelection, BuysWithExactlyEnoughAndNotWithOneShort) {
         if (c.bought) {
             EXPECT_EQ(w.pref("TotalEarning"), c.balance - 300) << at;
             EXPECT_EQ(p.car->totalEarning->text, std::to_string(c.balance - 300)) << at;
-            EXPECT_EQ(p.car->Price->text, "$0") << at;
+            EXPECT_EQ(p.car->Price->text, "0") << at;
             EXPECT_EQ(w.pref("Player4"), 1) << at;
             EXPECT_EQ(w.pref("Player"), 3) << at;
             EXPECT_TRUE(p.car->nextButton->activeSelf()) << at;
             EXPECT_FALSE(p.car->buyButton->activeSelf()) << at;
             // Still owned on the way round again.
             for (int i = 0; i < 6; ++i) p.Press(w, "RightBtn");
-            EXPECT_EQ(p.car->Price->text, "$0") << at;
+            EXPECT_EQ(p.car->Price->text, "0") << at;
             EXPECT_TRUE(p.car->nextButton->activeSelf()) << at;
         } else {
             EXPECT_EQ(w.pref("TotalEarning"), c.balance) << at;
@@ -144,7 +144,7 @@ TEST(CarSelection, BuysWithExactlyEnoughAndNotWithOneShort) {
             EXPECT_EQ(w.pref("Player"), 0) << at;
             EXPECT_TRUE(p.car->insufficientCashDialog->activeSelf()) << at;
             EXPECT_FALSE(p.car->allBikes->activeSelf()) << at;
-            EXPECT_EQ(p.car->Price->text, "$ 300") << at;
+            EXPECT_EQ(p.car->Price->text, "300") << at;
             p.Press(w, "OkBtn");
             EXPECT_FALSE(p.car->insufficientCashDialog->activeSelf()) << at;
             EXPECT_TRUE(p.car->allBikes->activeSelf()) << at;
@@ -166,7 +166,7 @@ TEST(CarSelection, AnOwnedCharacterIsNeverChargedAgain) {
     p.Press(w, "LeftBtn");
     p.Press(w, "LeftBtn");
     p.ExpectShowing(5);
-    EXPECT_EQ(p.car->Price->text, "$0");
+    EXPECT_EQ(p.car->Price->text, "0");
     p.Press(w, "BuyYesBtn");
     EXPECT_EQ(w.pref("TotalEarning"), 800);
     EXPECT_EQ(w.pref("Player"), 5);
@@ -201,7 +201,7 @@ TEST(CarSelection, TheFirstOpeningResetsTheChoiceLaterOpeningsKeepIt) {
     p.Open(w);
     EXPECT_EQ(w.pref("Player"), 0);
     EXPECT_EQ(w.pref("Player1"), 1);
-    EXPECT_EQ(p.car->Price->text, "$0");
+    EXPECT_EQ(p.car->Price->text, "0");
     EXPECT_EQ(p.car->totalEarning->text, "70");
     for (int i = 0; i < 4; ++i) p.Press(w, "RightBtn");
     EXPECT_EQ(w.pref("Player"), 4);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/scene_loader.h"
 #include "engine/frontend_api/ui_layout.h"
+#include "engine/scene_loader.h"
 #include "frontend/CarSelection.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenuUI.h"
@@ -122,7 +122,7 @@ TEST_F(MenuWalk, FromTheMenuThroughTheCharactersToALevel) {
 
     // Character 1 costs more than the balance: the dialog, then back to the display.
     ASSERT_TRUE(Touch(cs + "allBikes/btnRight"));
-    EXPECT_EQ(TextAt(cs + "allBikes/Price"), "$ 500");
+    EXPECT_EQ(TextAt(cs + "allBikes/Price"), "500");
     EXPECT_TRUE(Active(cs + "allBikes/buyButton"));
     ASSERT_TRUE(Touch(cs + "allBikes/buyButton"));
     EXPECT_TRUE(Active(cs + "insufficientCashDialog"));
@@ -132,7 +132,7 @@ TEST_F(MenuWalk, FromTheMenuThroughTheCharactersToALevel) {
 
     // Back to the owned character and on.
     ASSERT_TRUE(Touch(cs + "allBikes/btnLeft"));
-    EXPECT_EQ(TextAt(cs + "allBikes/Price"), "$0");
+    EXPECT_EQ(TextAt(cs + "allBikes/Price"), "0");
     ASSERT_TRUE(Touch(cs + "allBikes/nextButton"));
     EXPECT_TRUE(Active(cs + "loading"));
     w.Seconds(2.1);

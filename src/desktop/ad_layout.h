@@ -10,39 +10,72 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/frontend_api/ui_layout.h"
 #include "platform/ads.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 
 namespace dh {
 
 inline constexpr float kCanvasPixelsPerAdUnit = 2.0f;
 
-inline UiRect BannerRect(AdSize size, AdPosition position) {
-    const float w =
-        std::clamp(static_cast<float>(size.width) * kCanvasPixelsPerAdUnit, 0.0f, CanvasFit::kWidth);
-    const float h =
-        std::clamp(static_cast<float>(size.height) * kCanvasPixelsPerAdUnit, 0.0f, CanvasFit::kHeight);
-    const float left = 0.0f, centreX = (CanvasFit::kWidth - w) * 0.5f, right = CanvasFit::kWidth - w;
-    const float top = 0.0f, centreY = (CanvasFit::kHeight - h) * 0.5f, bottom = CanvasFit::kHeight - h;
+// Where a banner view lies, on the reference canvas, when the canvas is fitted into a window of
+// `window` pixels. A banner keeps to the window's own edges and corners, as it keeps to a phone
+// screen's: in a window of the canvas's shape that is the canvas's edge; in a taller one it sits
+// in the bar above or below the canvas (and its rectangle lies partly or wholly off the canvas).
+// Its size follows the canvas's scale, two canvas pixels per network unit.
+inline UiRect BannerRect(AdSize size, AdPosition position, const CanvasFit& fit, Vec2 window) {
+    const float s = fit.scale * kCanvasPixelsPerAdUnit;
+    const float w = std::clamp(static_cast<float>(size.width) * s, 0.0f, window.x);
+    const float h = std::clamp(static_cast<float>(size.height) * s, 0.0f, window.y);
+    const float left = 0.0f, centreX = (window.x - w) * 0.5f, right = window.x - w;
+    const float top = 0.0f, centreY = (window.y - h) * 0.5f, bottom = window.y - h;
+    Vec2 at{centreX, bottom};
     switch (position) {
         case AdPosition::Top:
-            return {centreX, top, w, h};
+            at = {centreX, top};
+            break;
         case AdPosition::Bottom:
-            return {centreX, bottom, w, h};
+            at = {centreX, bottom};
+            break;
         case AdPosition::TopLeft:
-            return {left, top, w, h};
+            at = {left, top};
+            break;
         case AdPosition::TopRight:
-            return {right, top, w, h};
+            at = {right, top};
+            break;
         case AdPosition::BottomLeft:
-            return {left, bottom, w, h};
+            at = {left, bottom};
+            break;
         case AdPosition::BottomRight:
-            return {right, bottom, w, h};
+            at = {right, bottom};
+            break;
         case AdPosition::Center:
-            return {centreX, centreY, w, h};
+            at = {centreX, centreY};
+            break;
     }
-    return {centreX, bottom, w, h};
+    const Vec2 corner = fit.ToCanvas(at);
+    return {corner.x, corner.y, w / fit.scale, h / fit.scale};
+}
+
+// The same for a window of the canvas's own shape and size.
+inline UiRect BannerRect(AdSize size, AdPosition position) {
+    return BannerRect(size, position, CanvasFit{}, {CanvasFit::kWidth, CanvasFit::kHeight});
+}
+
+// The rectangles of the banner views on show (visible and loaded), on the canvas: what the
+// canvas's controls must keep clear of.
+inline std::vector<UiRect> ShownBannerRects(const std::vector<AdBannerRect>& banners, const CanvasFit& fit,
+                                            Vec2 window) {
+    std::vector<UiRect> out;
+    for (const AdBannerRect& b : banners) {
+        if (!b.visible || !b.loaded) continue;
+        const UiRect r = BannerRect(b.size, b.position, fit, window);
+        if (r.w > 0.0f && r.h > 0.0f) out.push_back(r);
+    }
+    return out;
 }
 
 // The full-screen ad's close button, in the top-right corner where players look for it.

@@ -10,7 +10,9 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/touch.h"
 
 namespace dh {
 
@@ -75,6 +78,45 @@ Key KeyOf(SDL_Scancode sc) {
     }
 }
 
+bool Within(const GameObject& o, const GameObject& root) {
+    for (const GameObject* at = &o; at; at = at->parent())
+        if (at == &root) return true;
+    return false;
+}
+
+// The prompts the player sees (touch keys for the interact key): none while a panel is up (the
+// game waits on the panel, the key does nothing there), and never two at once: the one the game
+// marks as acting now, else the first on show.
+void KeepOnePrompt(std::vector<Widget>& widgets, bool panelUp) {
+    const auto isPrompt = [](const Widget& w) {
+        return w.kind == Widget::Kind::TouchKey && w.as<TouchKey>().virtualKey() == Key::F;
+    };
+    const GameObject* shown = nullptr;
+    if (!panelUp) {
+        for (const Widget& w : widgets)
+            if (isPrompt(w) && (!shown || w.as<TouchKey>().actsNow)) {
+                shown = &w.component->gameObject();
+                if (w.as<TouchKey>().actsNow) break;
+            }
+    }
+    std::vector<const GameObject*> hidden;
+    for (const Widget& w : widgets)
+        if (isPrompt(w) && &w.component->gameObject() != shown) hidden.push_back(&w.component->gameObject());
+    std::erase_if(widgets, [&](const Widget& w) {
+        for (const GameObject* p : hidden)
+            if (Within(w.component->gameObject(), *p)) return true;
+        return false;
+    });
+}
+
+SDL_Scancode ScancodeOf(const std::string& name) {
+    if (name.size() == 1) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        if (c >= 'A' && c <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'A'));
+    }
+    return SDL_GetScancodeFromName(name.c_str());
+}
+
 }  // namespace
 
 GameWindow* CurrentWindow() {
@@ -112,6 +154,8 @@ struct GameWindow::Impl {
     bool debugLines = false;  // F3
     bool touch = false;       // F2, or on with the first real touch
     bool pointerInside = false;
+    bool panelUp = false;                // as the last drawn frame showed it
+    std::vector<SDL_Scancode> releases;  // keys pressed through the event queue, let go after a frame
     int shotsTaken = 0;
     bool shotWanted = false;  // F12
     Vec2 pointer{0.0f};
@@ -184,7 +228,8 @@ struct GameWindow::Impl {
 
     void UpdateCursorLock() {
         // Over a full-screen ad the cursor is free, so the player can reach its close button.
-        const bool want = engine->input().cursorLocked && focused && !touch && !AdCovers();
+        // With a panel up it is free too: the panel's controls are there to be clicked.
+        const bool want = engine->input().cursorLocked && focused && !touch && !AdCovers() && !panelUp;
         if (want == relative) return;
         relative = want;
         SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
@@ -322,28 +367,59 @@ struct GameWindow::Impl {
         const int vy = ph - vh - static_cast<int>(pixels.offsetY + 0.5f);
         scene.Draw(*engine, vx, vy, vw, vh, debugLines);
 
-        const bool menu = MenuMode();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        const Vec2 windowSize{static_cast<float>(w), static_cast<float>(h)};
+        std::vector<Widget> widgets = LaidOutWidgets(windowSize);
+        const bool menu = MenuMode() || panelUp;
         devices->SetMenuMode(menu);
         devices->SetOnScreenControls(touch && !menu);
-        std::vector<Widget> widgets = CollectWidgets(*engine);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        ui.Draw(widgets, WindowFit(), *devices, pointerInside && !relative && !touch ? &pointer : nullptr,
-                devices->onScreenControls());
+        UiRenderer::Frame frame;
+        frame.pointer = pointerInside && !relative && !touch ? &pointer : nullptr;
+        frame.showControls = devices->onScreenControls();
+        // Where the scanner looks: the middle of the view, whenever the player is in charge of it.
+        frame.crosshair = !menu && engine->input().cursorLocked;
+        frame.keyNames = !touch;
+        ui.Draw(widgets, WindowFit(), *devices, frame);
         if (debugLines) DrawStats();
         {
-            int w = 0, h = 0;
-            SDL_GetWindowSize(window, &w, &h);
             const bool hover = pointerInside && !touch && Contains(AdCloseButton(), pointer);
-            ui.DrawAds(engine->ads().banners(), engine->ads().overlay(), WindowFit(),
-                       {static_cast<float>(w), static_cast<float>(h)}, hover, closePress != kNoPress);
+            ui.DrawAds(engine->ads().banners(), engine->ads().overlay(), WindowFit(), windowSize, hover,
+                       closePress != kNoPress);
         }
         ImGui::Render();
         glViewport(0, 0, pw, ph);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         // Presses go to what the player saw.
         devices->SetWidgets(std::move(widgets));
+    }
+
+    // The canvas's widgets as the player gets them: laid out clear of the banners on show, the
+    // prompts thinned to the one that counts. Sets `panelUp`.
+    std::vector<Widget> LaidOutWidgets(Vec2 windowSize) {
+        std::vector<Widget> widgets = CollectWidgets(*engine);
+        ApplyInset(widgets, InsetAround(ShownBannerRects(engine->ads().banners(), WindowFit(), windowSize)));
+        panelUp = PanelUp(widgets);
+        KeepOnePrompt(widgets, panelUp);
+        return widgets;
+    }
+
+    void Push(SDL_Event e) {
+        e.common.timestamp = SDL_GetTicks();
+        SDL_PushEvent(&e);
+    }
+
+    SDL_Event KeyEvent(SDL_Scancode sc, bool down) const {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        return e;
     }
 
     void DrawStats() {
@@ -388,7 +464,10 @@ bool GameWindow::Open(const WindowSettings& settings, std::string* error) {
     }
     impl_ = std::make_unique<Impl>();
     Impl& m = *impl_;
-    m.platform.audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    {
+        const QuietStderr quiet;
+        m.platform.audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
     if (!m.platform.audio)
         std::fprintf(stderr, "window: no audio (%s); the game runs silent\n", SDL_GetError());
 
@@ -480,6 +559,10 @@ bool GameWindow::Pump() {
         else if (e.type == SDL_QUIT)
             open = false;
     }
+    // Keys pressed through the queue were held for a frame: their release is queued now, for
+    // the next pump (the one before the following frame).
+    for (SDL_Scancode sc : m.releases) m.Push(m.KeyEvent(sc, false));
+    m.releases.clear();
     if (!m.engine) return open;
     m.FollowAd();
     if (m.playerInput) m.UpdateCursorLock();
@@ -487,7 +570,9 @@ bool GameWindow::Pump() {
 }
 
 void GameWindow::BeforeFrame() {
-    impl_->devices->Apply();
+    // A scripted run's axes are the script's own (walk to, look at) until it takes the window's
+    // input.
+    if (impl_->playerInput) impl_->devices->Apply();
 }
 
 void GameWindow::Present() {
@@ -538,6 +623,57 @@ bool GameWindow::Screenshot(const std::string& path, std::string* error) {
 
 void GameWindow::Tap(Vec2 canvasPoint) {
     if (impl_ && impl_->engine) impl_->Tap(canvasPoint);
+}
+
+bool GameWindow::PressKey(const std::string& name, std::string* error) {
+    Impl& m = *impl_;
+    const SDL_Scancode sc = ScancodeOf(name);
+    if (sc == SDL_SCANCODE_UNKNOWN || !m.engine) {
+        if (error) *error = "no key named " + name;
+        return false;
+    }
+    m.playerInput = true;
+    m.Push(m.KeyEvent(sc, true));
+    // Handled now, so the key is down in the coming frame; up in the one after.
+    std::vector<SDL_Scancode> pending = std::move(m.releases);
+    m.releases.clear();
+    Pump();
+    m.releases = std::move(pending);
+    m.releases.push_back(sc);
+    return true;
+}
+
+void GameWindow::Click(Vec2 canvasPoint) {
+    Impl& m = *impl_;
+    if (!m.engine) return;
+    m.playerInput = true;
+    const Vec2 at = m.WindowFit().ToWindow(canvasPoint);
+    const Uint32 id = SDL_GetWindowID(m.window);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = id;
+    move.motion.x = static_cast<Sint32>(std::lround(at.x));
+    move.motion.y = static_cast<Sint32>(std::lround(at.y));
+    m.Push(move);
+    for (const bool down : {true, false}) {
+        SDL_Event b{};
+        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        b.button.windowID = id;
+        b.button.button = SDL_BUTTON_LEFT;
+        b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        b.button.clicks = 1;
+        b.button.x = move.motion.x;
+        b.button.y = move.motion.y;
+        m.Push(b);
+    }
+    std::vector<SDL_Scancode> pending = std::move(m.releases);
+    m.releases.clear();
+    Pump();
+    m.releases = std::move(pending);
+}
+
+bool GameWindow::cursorLocked() const {
+    return impl_->relative;
 }
 
 void GameWindow::Finish() {

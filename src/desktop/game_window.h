@@ -49,6 +49,15 @@ public:
     // on a full-screen ad it lands on the ad (its close button closes it), otherwise on the
     // game's widgets as any press does.
     void Tap(Vec2 canvasPoint);
+    // A key pressed and a left click made on the window's own event queue, as the keyboard and
+    // the mouse send them (the script commands `window key` and `window click`): the key goes down
+    // now and up after the coming frame; the click lands at a point of the reference canvas. From
+    // the first of them on, a scripted run takes the window's input as a player's run does.
+    // False, with the reason, for a key name the window does not know.
+    bool PressKey(const std::string& name, std::string* error);
+    void Click(Vec2 canvasPoint);
+    // Whether the window holds the mouse for looking (false while a panel is up).
+    bool cursorLocked() const;
     // Waits for the GPU to finish (for honest frame timings).
     void Finish();
 

@@ -3,11 +3,32 @@
 #include "desktop/sdl_audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
 namespace dh {
+
+QuietStderr::QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ < 0 || null < 0) {
+        if (null >= 0) ::close(null);
+        return;
+    }
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+}
+
+QuietStderr::~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+}
 
 void SdlAudioOutput::Callback(void* user, uint8_t* stream, int bytes) {
     auto* self = static_cast<SdlAudioOutput*>(user);
@@ -26,7 +47,10 @@ SdlAudioOutput::SdlAudioOutput(const std::string& audioDir) {
     SDL_AudioSpec got{};
     // A new device starts paused, so the mixer can be made at the device's rate before the
     // first callback.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    {
+        const QuietStderr quiet;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    }
     const int rate = device_ ? got.freq : want.freq;
     mixer_ = std::make_shared<Mixer>(
         rate, [audioDir, rate](const std::string& name) -> std::shared_ptr<const PcmClip> {

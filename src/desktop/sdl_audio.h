@@ -9,6 +9,21 @@
 
 namespace dh {
 
+// Keeps the process's standard error on /dev/null for its life: around the calls into the audio
+// libraries, whose back ends print their own probing errors (a machine without a sound card gets
+// a screenful of them) before the window's one clear line says the game runs silent. Only for
+// start-up calls that take a moment; nothing else should be printing then.
+class QuietStderr {
+public:
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // Opens the default output device and plays the clips of `audioDir` (NAME.wav for the clip NAME).
 // When no device opens (a machine without sound) it stays silent and says so once on stderr.
 // Needs SDL's audio subsystem initialised for its whole life.

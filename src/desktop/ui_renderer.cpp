@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "desktop/ad_layout.h"
+#include "platform/services.h"
 
 namespace dh {
 
@@ -34,6 +35,10 @@ const Vec4 kPanelPressed{0.03f, 0.03f, 0.04f, 0.95f};
 const Vec4 kEdge{0.86f, 0.78f, 0.58f, 0.55f};
 const Vec4 kFocus{1.0f, 0.84f, 0.45f, 0.95f};
 const Vec4 kLabel{0.93f, 0.91f, 0.86f, 1.0f};
+const Vec4 kSelected{0.35f, 0.26f, 0.08f, 0.95f};
+const Vec4 kBadgeGold{0.98f, 0.78f, 0.25f, 1.0f};
+const Vec4 kKeyCap{0.93f, 0.9f, 0.82f, 0.95f};
+const Vec4 kKeyCapText{0.08f, 0.08f, 0.1f, 1.0f};
 // The ads: the stand-in networks' test creative and the full-screen cover.
 const Vec4 kBannerFill{0.93f, 0.93f, 0.9f, 1.0f};
 const Vec4 kBannerEdge{0.35f, 0.35f, 0.38f, 1.0f};
@@ -171,7 +176,8 @@ void UiRenderer::Init(const std::string& contentDir) {
 }
 
 void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, const InputDevices& devices,
-                      const Vec2* pointer, bool showControls) {
+                      const Frame& frame) {
+    const Vec2* pointer = frame.pointer;
     Impl& m = *impl_;
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     const ImVec2 canvasMin = Im(fit.ToWindow({0, 0}));
@@ -184,6 +190,7 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
     const Button* pressed = devices.pressedButton();
     const Button* focused = devices.focusedButton();
     const float rounding = 8.0f * fit.scale;
+    const float edge = std::max(1.0f, 1.5f * fit.scale);
 
     // How a button's look reacts: brighter under the pointer, darker while held, faded when off.
     const auto buttonTint = [&](const Button& b) {
@@ -215,14 +222,14 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
                 if (!Has<Image>(obj)) {
                     const Vec4 fill = !b.interactable      ? kPanel * Vec4{1, 1, 1, 0.55f}
                                       : &b == pressed      ? kPanelPressed
+                                      : b.selected         ? kSelected
                                       : &b == hover.button ? kPanelHover
                                                            : kPanel;
                     dl.AddRectFilled(min, max, Rgba(fill), rounding);
-                    dl.AddRect(min, max, Rgba(kEdge, b.interactable ? 1.0f : 0.4f), rounding, 0,
-                               std::max(1.0f, 1.5f * fit.scale));
+                    dl.AddRect(min, max, Rgba(kEdge, b.interactable ? 1.0f : 0.4f), rounding, 0, edge);
                 }
                 if (!b.label.empty() && !HasOwnText(obj))
-                    m.DrawText(dl, b.label, 28.0f * fit.scale, min, max, "center",
+                    m.DrawText(dl, b.label, 28.0f * fit.scale * w.scale, min, max, "center",
                                kLabel * Vec4{1, 1, 1, b.interactable ? 1.0f : 0.5f});
                 break;
             }
@@ -230,20 +237,38 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
                 const auto& k = w.as<TouchKey>();
                 if (!Has<Image>(obj)) {
                     dl.AddRectFilled(min, max, Rgba(kPanel), rounding);
-                    dl.AddRect(min, max, Rgba(kEdge), rounding, 0, std::max(1.0f, 1.5f * fit.scale));
+                    dl.AddRect(min, max, Rgba(kEdge), rounding, 0, edge);
+                }
+                ImVec2 labelMin = min;
+                const std::string keyName = frame.keyNames ? KeyName(k.virtualKey()) : std::string();
+                if (!keyName.empty()) {
+                    // A key cap at the left ("F  Pick up key"): which key does it.
+                    const float h = max.y - min.y, pad = h * 0.16f;
+                    const ImVec2 a(min.x + pad, min.y + pad), b(min.x + h - pad, max.y - pad);
+                    dl.AddRectFilled(a, b, Rgba(kKeyCap), rounding * 0.6f);
+                    dl.AddRect(a, b, Rgba(kFocus), rounding * 0.6f, 0, edge);
+                    m.DrawText(dl, keyName, (b.y - a.y) * 0.62f, a, b, "center", kKeyCapText);
+                    labelMin.x = b.x + pad;
                 }
                 if (!k.label.empty() && !HasOwnText(obj))
-                    m.DrawText(dl, k.label, 28.0f * fit.scale, min, max, "center", kLabel);
+                    m.DrawText(dl, k.label, 28.0f * fit.scale * w.scale, labelMin, max, "center", kLabel);
                 break;
             }
             case Widget::Kind::Text: {
                 const auto& t = w.as<Text>();
-                m.DrawText(dl, t.text, static_cast<float>(t.fontSize) * fit.scale, min, max, t.align,
-                           t.color);
+                m.DrawText(dl, t.text, static_cast<float>(t.fontSize) * fit.scale * w.scale, min, max,
+                           t.align, t.color);
                 break;
             }
         }
     }
+
+    // The chosen button of a group: a gold frame that stays while the keyboard focus moves on.
+    for (const Widget& w : widgets)
+        if (w.kind == Widget::Kind::Button && w.as<Button>().selected) {
+            const auto [min, max] = box(w.rect);
+            dl.AddRect(min, max, Rgba(kBadgeGold), rounding, 0, std::max(2.0f, 3.5f * fit.scale));
+        }
 
     if (focused)
         for (const Widget& w : widgets)
@@ -254,7 +279,14 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
                            rounding + pad, 0, std::max(2.0f, 3.0f * fit.scale));
             }
 
-    if (showControls) {
+    if (frame.crosshair) {
+        const ImVec2 c = Im(fit.ToWindow({CanvasFit::kWidth * 0.5f, CanvasFit::kHeight * 0.5f}));
+        const float r = std::max(2.0f, 3.0f * fit.scale);
+        dl.AddCircleFilled(c, r + std::max(1.0f, fit.scale), Rgba({0.0f, 0.0f, 0.0f, 0.55f}), 16);
+        dl.AddCircleFilled(c, r, Rgba({0.95f, 0.93f, 0.88f, 0.85f}), 16);
+    }
+
+    if (frame.showControls) {
         // The stick, faint until a thumb rests on it, and the interact button.
         const bool active = devices.stickActive();
         const ImVec2 base = Im(fit.ToWindow(devices.stickCentre()));
@@ -286,7 +318,7 @@ void UiRenderer::DrawAds(const std::vector<AdBannerRect>& banners, const AdOverl
     // Banners: the test creative our stand-in networks serve, a light strip with the unit's name.
     for (const AdBannerRect& b : banners) {
         if (!b.visible || !b.loaded) continue;
-        const UiRect r = BannerRect(b.size, b.position);
+        const UiRect r = BannerRect(b.size, b.position, fit, windowSize);
         if (r.w <= 0.0f || r.h <= 0.0f) continue;
         const auto [min, max] = box(r);
         dl.AddRectFilled(min, max, Rgba(kBannerFill));

@@ -24,10 +24,17 @@ public:
     // Loads the fonts into ImGui's atlas (before the backend builds its textures); pictures of
     // content/ui are loaded when first shown.
     void Init(const std::string& contentDir);
-    // Adds this frame's canvas to ImGui's background draw list. `pointer` is where the mouse is,
-    // on the reference canvas (for hover), or null when it is not over the window.
+    struct Frame {
+        // Where the mouse is, on the reference canvas (for hover), or null when it is not over
+        // the window.
+        const Vec2* pointer = nullptr;
+        bool showControls = false;  // the phone player's stick and interact button
+        bool crosshair = false;     // the dot in the middle of the view, where the scanner looks
+        bool keyNames = false;      // a touch key shows the keyboard key it stands for
+    };
+    // Adds this frame's canvas to ImGui's background draw list.
     void Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, const InputDevices& devices,
-              const Vec2* pointer, bool showControls);
+              const Frame& frame);
     // Adds the ads over everything else (ImGui's foreground draw list): each banner view that is
     // visible and loaded, then the full-screen ad on show, which covers the whole window.
     // `closeHeld` draws its close button pressed, `closeHover` lit.

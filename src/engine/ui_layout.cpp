@@ -21,14 +21,14 @@ T* Enabled(const GameObject& o) {
     return nullptr;
 }
 
-void Collect(const GameObject& o, std::vector<Widget>& out) {
-    if (!o.activeInHierarchy()) return;
+void Collect(const GameObject& o, std::vector<Widget>& out, bool staged = false) {
+    if (staged ? !o.activeSelf() : !o.activeInHierarchy()) return;
     if (auto* img = Enabled<Image>(o))
         out.push_back({Widget::Kind::Image, img, img->fullScreen ? FullCanvas() : img->rect, img->life()});
     if (auto* b = Enabled<Button>(o)) out.push_back({Widget::Kind::Button, b, b->rect, b->life()});
     if (auto* k = Enabled<TouchKey>(o)) out.push_back({Widget::Kind::TouchKey, k, k->rect, k->life()});
     if (auto* t = Enabled<Text>(o)) out.push_back({Widget::Kind::Text, t, t->rect, t->life()});
-    for (const auto& child : o.children()) Collect(*child, out);
+    for (const auto& child : o.children()) Collect(*child, out, staged);
 }
 
 PressTarget ControlOf(const GameObject* o) {
@@ -51,6 +51,10 @@ std::vector<Widget> CollectWidgets(const Engine& engine) {
     return out;
 }
 
+void CollectStagedWidgets(const GameObject& root, std::vector<Widget>& out) {
+    Collect(root, out, true);
+}
+
 std::vector<Widget> LiveWidgets(std::vector<Widget> widgets) {
     std::erase_if(widgets, [](const Widget& w) { return !w.alive(); });
     return widgets;
@@ -63,6 +67,72 @@ PressTarget PressAt(const std::vector<Widget>& widgets, Vec2 point) {
         return ControlOf(&it->component->gameObject());
     }
     return {};
+}
+
+namespace {
+
+bool Overlaps(const UiRect& a, const UiRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The maximal free rectangles of `area` once `cut` is taken out: the parts left, right, above
+// and below it.
+void Subtract(const UiRect& area, const UiRect& cut, std::vector<UiRect>& out) {
+    if (!Overlaps(area, cut)) {
+        out.push_back(area);
+        return;
+    }
+    const float right = area.x + area.w, bottom = area.y + area.h;
+    if (cut.x > area.x) out.push_back({area.x, area.y, cut.x - area.x, area.h});
+    if (cut.x + cut.w < right) out.push_back({cut.x + cut.w, area.y, right - (cut.x + cut.w), area.h});
+    if (cut.y > area.y) out.push_back({area.x, area.y, area.w, cut.y - area.y});
+    if (cut.y + cut.h < bottom) out.push_back({area.x, cut.y + cut.h, area.w, bottom - (cut.y + cut.h)});
+}
+
+}  // namespace
+
+UiInset InsetAround(const std::vector<UiRect>& covered) {
+    std::vector<UiRect> free{FullCanvas()};
+    bool any = false;
+    for (const UiRect& c : covered) {
+        if (!Overlaps(c, FullCanvas())) continue;
+        any = true;
+        std::vector<UiRect> next;
+        for (const UiRect& f : free) Subtract(f, c, next);
+        free = std::move(next);
+    }
+    if (!any) return {};
+    UiInset best{0.0f, {CanvasFit::kWidth * 0.5f, CanvasFit::kHeight * 0.5f}};
+    for (const UiRect& f : free) {
+        const float scale = std::min(f.w / CanvasFit::kWidth, f.h / CanvasFit::kHeight);
+        if (scale <= best.scale) continue;
+        best.scale = scale;
+        best.offset = {f.x + (f.w - CanvasFit::kWidth * scale) * 0.5f,
+                       f.y + (f.h - CanvasFit::kHeight * scale) * 0.5f};
+    }
+    return best;
+}
+
+void ApplyInset(std::vector<Widget>& widgets, const UiInset& inset) {
+    if (inset.identity()) return;
+    for (Widget& w : widgets) {
+        if (w.kind == Widget::Kind::Image && w.as<Image>().fullScreen) continue;
+        w.rect = inset.Apply(w.rect);
+        w.scale *= inset.scale;
+    }
+}
+
+bool PanelUp(const std::vector<Widget>& widgets) {
+    for (const Widget& img : widgets) {
+        if (img.kind != Widget::Kind::Image || img.as<Image>().shownAlpha() < kInvisibleAlpha) continue;
+        const GameObject* panel = &img.component->gameObject();
+        for (const Widget& b : widgets) {
+            if (b.kind != Widget::Kind::Button) continue;
+            for (const GameObject* o = &b.component->gameObject(); o; o = o->parent())
+                if (o == panel) return true;
+        }
+    }
+    return false;
 }
 
 std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets) {

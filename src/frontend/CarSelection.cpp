@@ -36,7 +36,7 @@ DH_COMPONENT(CarSelection) {
 }
 
 void CarSelection::Start() {
-    Price->text = "$0";
+    Price->text = "0";
     ShowBalance();
     engine().prefs().SetInt(UnlockKey(0), 1);
     engine().prefs().SetInt(prefkeys::kPlayer, 0);
@@ -95,7 +95,7 @@ void CarSelection::InActiveAll() {
 
 void CarSelection::setWeaponActive() {
     players.at(playerNo)->SetActive(true);
-    Price->text = "$ " + std::to_string(playersPrice.at(playerNo));
+    Price->text = std::to_string(playersPrice.at(playerNo));
 }
 
 void CarSelection::CheckWeaponUnlock() {
@@ -109,9 +109,9 @@ void CarSelection::CheckWeaponUnlock() {
     }
 }
 
-// An owned character is the chosen one: its price reads "$0" and the player goes on with it.
+// An owned character is the chosen one: its price reads "0" and the player goes on with it.
 void CarSelection::ShowOwned() {
-    Price->text = "$0";
+    Price->text = "0";
     nextButton->SetActive(true);
     buyButton->SetActive(false);
     engine().prefs().SetInt(prefkeys::kPlayer, playerNo);
@@ -138,7 +138,7 @@ void CarSelection::BuyYesBtn() {
         nextButton->SetActive(true);
         store.SetInt(prefkeys::kTotalEarning, balance - price);
         ShowBalance();
-        Price->text = "$0";
+        Price->text = "0";
         store.SetInt(UnlockKey(n), 1);
         store.SetInt(prefkeys::kPlayer, n);
         // The debit and the unlock reach the device together or not at all.

@@ -71,6 +71,9 @@ void LevelSelection::btnSelectLevel(int32_t levelNum) {
     mylevelselect = levelNum;
     for (const Ref<GameObject>& m : MissionsSelection) m->SetActive(false);
     mission.SetActive(true);
+    // The chosen level stands out among the others.
+    for (int i = 0; i < levels.size(); ++i)
+        if (Button* b = levels.at(i).TryGet()) b->selected = i == levelNum - 1;
     Preferences::Instance->SetLevel(levelNum);
 }
 

@@ -16,6 +16,7 @@ DH_COMPONENT(MainMenuUI) {
     c.Field("srcBtnClick", &MainMenuUI::srcBtnClick);
     c.Field("scores", &MainMenuUI::scores);
     c.Field("myscore", &MainMenuUI::myscore);
+    c.Field("noVideoNote", &MainMenuUI::noVideoNote);
     c.Op("btn_Play", &MainMenuUI::btn_Play);
     c.Op("btn_rate_Now", &MainMenuUI::btn_rate_Now);
     c.Op("btn_More_Fun", &MainMenuUI::btn_More_Fun);
@@ -71,6 +72,13 @@ void MainMenuUI::btn_More_Fun() {
 void MainMenuUI::RewardedVideo() {
     PlaySound();
     engine().prefs().SetInt(prefkeys::kWatchaddCoin, 1);
+    const auto pay = [] {
+        const MainGameManager* m = MainGameManager::instance.TryGet();
+        Preferences* record = Preferences::Instance.TryGet();
+        if (m && record && m->Gdata.IsSet()) record->AddCoins(m->Gdata->RewardedVideoCoins);
+    };
+    const bool shown = MainGameManager::instance->ShowRewardedFor("coins", pay);
+    if (GameObject* note = noVideoNote.TryGet()) note->SetActive(!shown);
 }
 
 void MainMenuUI::Exit_Button() {

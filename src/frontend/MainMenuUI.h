@@ -22,6 +22,8 @@ private:
 public:
     Ref<Text> scores;
     int32_t myscore = 0;
+    // Shown when WATCH A VIDEO finds no video to show (optional).
+    Ref<GameObject> noVideoNote;
 
     // Second phase: the menu is entered. The progress record has loaded by now (it lives for the
     // run and starts earlier), so the visit counter read here is the stored one.
@@ -32,6 +34,8 @@ public:
     void btn_Play();
     void btn_rate_Now();
     void btn_More_Fun();
+    // WATCH A VIDEO: a rewarded video whose reward pays GameData.RewardedVideoCoins into the
+    // balance and the coin total; with none to show, the note says so.
     void RewardedVideo();
     void Exit_Button();
     void PlaySound();

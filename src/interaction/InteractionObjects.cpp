@@ -197,6 +197,7 @@ void InteractionObjects::Update() {
 }
 
 void InteractionObjects::Scan() {
+    MarkPrompt(nullptr);
     PhysicsSystem* physics = engine().physics();
     if (!physics) return;
     const Camera* eyes = MainCamera(engine());
@@ -243,6 +244,14 @@ void InteractionObjects::ShowPrompt(const Row& row) {
     GameObject& prompt = row.prompt == Prompt::Hand ? *HandDoor : *PickupButton;
     SetPromptLabel(prompt, PromptText(row));
     prompt.SetActive(true);
+    MarkPrompt(&prompt);
+}
+
+// The prompt that the interact key acts on now, marked for the front ends (see TouchKey).
+void InteractionObjects::MarkPrompt(const GameObject* inUse) {
+    for (const Ref<GameObject>* p : {&PickupButton, &HandDoor})
+        if (GameObject* o = p->TryGet())
+            if (auto* key = o->GetComponent<TouchKey>()) key->actsNow = o == inUse;
 }
 
 std::string InteractionObjects::PromptText(const Row& row) const {

@@ -128,6 +128,7 @@ private:
     bool InReach(const Transform& target) const;
     bool KeyPasses(bool wentDown) const;
     void ShowPrompt(const Row& row);
+    void MarkPrompt(const GameObject* inUse);
     std::string PromptText(const Row& row) const;
     void NoMatch();
     void Log(std::string_view line);

@@ -2,8 +2,13 @@
 
 #include "levelflow/GameManager.h"
 
+#include <algorithm>
+#include <climits>
+#include <string>
+
 #include "antagonists/BearController.h"
 #include "levelflow/Dialouges.h"
+#include "levelflow/MissionUI.h"
 #include "levelflow/Preferences.h"
 #include "levelflow/ScoreScript.h"
 #include "monetization/MainGameManager.h"
@@ -26,6 +31,8 @@ DH_COMPONENT(GameManager) {
     c.Field("isOver", &GameManager::isOver);
     c.Field("levelComp", &GameManager::levelComp);
     c.Field("GameComp", &GameManager::GameComp);
+    c.Field("txtAward", &GameManager::txtAward);
+    c.Field("txtRunStats", &GameManager::txtRunStats);
     c.Field("PlayerObject", &GameManager::PlayerObject);
     c.Field("PlayerController", &GameManager::PlayerController);
     c.Field("GamePlayCanvas", &GameManager::GamePlayCanvas);
@@ -54,6 +61,7 @@ DH_COMPONENT(GameManager) {
     c.Op("btn_MainMenu", &GameManager::btn_MainMenu);
     c.Op("Skip1", &GameManager::Skip1);
     c.Op("revivePlayer", &GameManager::revivePlayer);
+    c.Op("WatchAdToRevive", &GameManager::WatchAdToRevive);
     c.Op("EscapeNow", &GameManager::EscapeNow);
     c.Op("btn_moreFun", &GameManager::btn_moreFun);
     c.Op("offscene", &GameManager::offscene);
@@ -104,11 +112,34 @@ void GameManager::StartOpeningCutScene() {
 }
 
 void GameManager::Update() {
+    FollowPauseKeys();
+    if (!isCompleted && !isOver) levelSeconds += engine().time().deltaTime;
     if (CutSceneEnvi->activeInHierarchy()) {
         Music->SetActive(false);
         return;
     }
     Music->SetActive(Preferences::Instance->Level() != kOwnMusicLevel);
+}
+
+// The level runs with its HUD up and nothing holding the game (a dialogue, the revive offer, the
+// end of the level).
+bool GameManager::InPlay() const {
+    return pnGamePlay->activeInHierarchy() && !pnPause->activeSelf() && !isCompleted && !isOver &&
+           engine().time().timeScale > 0.0;
+}
+
+void GameManager::FollowPauseKeys() {
+    const Input& in = engine().input();
+    const bool key = in.GetKeyDown(Key::Escape) || in.GetKeyDown(Key::P);
+    const bool focused = engine().app().focused;
+    const bool wentAway = wasFocused && !focused;
+    wasFocused = focused;
+    if (pnPause->activeSelf()) {
+        // Coming back leaves the pause panel up; the player resumes.
+        if (key) btn_resume();
+        return;
+    }
+    if ((key || wentAway) && InPlay()) btn_pause();
 }
 
 int GameManager::NumberOfLevels() const {
@@ -138,13 +169,32 @@ void GameManager::CompletionSteps() {
     // Replaying an earlier level, or finishing the last one, leaves the unlock where it is.
     if (level == record.LevelUnlock() && level < NumberOfLevels()) record.SetLevelUnlock(level + 1);
     pnGamePlay->SetActive(false);
+    CloseBriefing();
     pnLevelComplete->SetActive(true);
     if (record.Level() >= NumberOfLevels()) {
         nextButton->SetActive(false);
         GameComp->SetActive(true);
         levelComp->SetActive(false);
     }
+    // The level's time joins the run's; the award's save below makes both durable.
+    PrefStore& store = engine().prefs();
+    const int64_t played = int64_t{store.GetInt(kPlaySeconds, 0)} + static_cast<int64_t>(levelSeconds);
+    store.SetInt(kPlaySeconds, static_cast<int32_t>(std::min<int64_t>(played, INT32_MAX)));
     ScoreScript::instance->Coinsadd();
+    ShowRunFigures();
+}
+
+// "+N coins" for this level; after the last one, the whole run: levels, coins, time played.
+void GameManager::ShowRunFigures() {
+    const ScoreScript& score = *ScoreScript::instance;
+    const int64_t played = engine().prefs().GetInt(kPlaySeconds, 0);
+    if (Text* award = txtAward.TryGet()) award->text = "+" + std::to_string(score.lastAward) + " coins";
+    Text* stats = txtRunStats.TryGet();
+    if (!stats) return;
+    const int64_t minutes = played / 60, seconds = played % 60;
+    stats->text = std::to_string(NumberOfLevels()) + " levels escaped   " + std::to_string(score.score) +
+                  " coins   " + std::to_string(minutes) + (seconds < 10 ? ":0" : ":") +
+                  std::to_string(seconds) + " played";
 }
 
 Routine GameManager::waitlevelComplete() {
@@ -158,10 +208,16 @@ Routine GameManager::waitGameOver() {
     // The level keeps running behind the game-over panel: neither time nor audio is frozen.
     pnGameOver->SetActive(true);
     pnGamePlay->SetActive(false);
+    CloseBriefing();
     co_return;
 }
 
 // ---- controls -----------------------------------------------------------------------------------
+
+// An end panel takes the screen alone: a briefing still open goes.
+void GameManager::CloseBriefing() {
+    if (MissionUI* briefing = engine().FindComponent<MissionUI>()) briefing->btnCloseBriefing();
+}
 
 void GameManager::btn_pause() {
     PlaySound();
@@ -206,6 +262,30 @@ Routine GameManager::lateMenuGo() {
 
 void GameManager::revivePlayer() {
     BearController::instance->ReviveThePlayer();
+}
+
+void GameManager::WatchAdToRevive() {
+    PlaySound();
+    Ref<GameManager> self(this);
+    const auto revive = [self] {
+        if (GameManager* gm = self.TryGet()) gm->ReviveByVideo();
+    };
+    if (MainGameManager::instance->ShowRewardedFor("revive", revive)) return;
+    engine().log().Write("No rewarded video to show");
+    OfferPlainRevive();
+}
+
+void GameManager::OfferPlainRevive() {
+    GameObject& panel = *BearController::instance->RevieThePlayerPanel;
+    for (const char* name : {"txtNoVideo", "btnPlainRevive"})
+        if (GameObject* o = panel.FindChild(name)) o->SetActive(true);
+    if (GameObject* offer = panel.FindChild("btnRevive")) offer->SetActive(false);
+}
+
+void GameManager::ReviveByVideo() {
+    BearController& villain = *BearController::instance;
+    villain.ReviveThePlayer1();
+    revivePlayer();
 }
 
 void GameManager::EscapeNow() {

@@ -37,6 +37,10 @@ public:
     bool completed() const { return isCompleted; }
     // Part of the level-complete panel hidden on the last level (not the finish zone class).
     Ref<GameObject> levelComp;
+    // The level-complete panel's "+N coins", and on the last level the run's figures (levels,
+    // coins, time played); both optional.
+    Ref<Text> txtAward;
+    Ref<Text> txtRunStats;
     // Part of the level-complete panel shown on the last level.
     Ref<GameObject> GameComp;
     Ref<GameObject> PlayerObject;
@@ -82,6 +86,11 @@ public:
     void btn_Replay();
     void btn_MainMenu();
     void Skip1();
+    // WATCH AD TO REVIVE: a rewarded video, whose reward revives (ReviveByVideo); with none to
+    // show, the panel says so and offers the plain revive.
+    void WatchAdToRevive();
+    // The video's reward: the level's villain and the player back as the plain revive does.
+    void ReviveByVideo();
     void revivePlayer();
     void EscapeNow();
     void btn_moreFun();
@@ -103,8 +112,20 @@ private:
     void StartOpeningCutScene();
     // The end of the opening cut scene, by its own timeline or by the skip button.
     void ShowGameplay();
+    // The revive panel's offer when no video can be shown: a note and the plain revive.
+    void OfferPlainRevive();
+    // Esc or P pause and Esc or P resume; the app going to the background pauses a level in play.
+    void FollowPauseKeys();
+    bool InPlay() const;
+    bool wasFocused = true;
     void ShowFirstDialogue();
     void CompletionSteps();
+    void ShowRunFigures();
+    void CloseBriefing();
+    // Seconds of play in this level (scaled time, so pauses and panels do not count); added to
+    // "PlaySeconds" when it is completed.
+    double levelSeconds = 0.0;
+    static constexpr const char* kPlaySeconds = "PlaySeconds";
 };
 
 }  // namespace dh

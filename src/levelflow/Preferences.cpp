@@ -2,6 +2,9 @@
 
 #include "levelflow/Preferences.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/engine.h"
 
 namespace dh {
@@ -96,6 +99,22 @@ void Preferences::SetSword1Unlock(int32_t value) {
 void Preferences::SetSword2Unlock(int32_t value) {
     _sword2Unlock = value;
     Save();
+}
+
+namespace {
+int32_t Plus(int64_t a, int64_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b, 0, std::numeric_limits<int32_t>::max()));
+}
+}  // namespace
+
+void Preferences::AddToBalance(int32_t coins) {
+    PrefStore& store = engine().prefs();
+    store.SetInt(prefkeys::kTotalEarning, Plus(store.GetInt(prefkeys::kTotalEarning, 0), coins));
+}
+
+void Preferences::AddCoins(int32_t coins) {
+    AddToBalance(coins);
+    SetScore(Plus(_score, coins));
 }
 
 void Preferences::SetControl(int32_t value) {

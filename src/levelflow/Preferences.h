@@ -84,6 +84,12 @@ public:
     int32_t Control() const { return _control; }
     void SetControl(int32_t value);
 
+    // Coins won (a level's award, a rewarded video's) go onto the character balance
+    // "TotalEarning" (stored at once, durable with the next save) and, through AddCoins, onto the
+    // coin total "score" too; each stops at the largest count instead of wrapping. AddCoins saves.
+    void AddToBalance(int32_t coins);
+    void AddCoins(int32_t coins);
+
 private:
     // Construction values: what a reader sees before the second phase has loaded the store.
     int32_t _level = 1;

@@ -45,7 +45,11 @@ void ScoreScript::Coinsadd() {
     const int64_t sum = int64_t{score} + bonus;
     score = static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
     textScore->text = std::to_string(score);
-    Preferences::Instance->SetScore(score);
+    lastAward = bonus;
+    Preferences& record = *Preferences::Instance;
+    // The same coins go into the balance the character shop spends.
+    record.AddToBalance(bonus);
+    record.SetScore(score);
 }
 
 void ScoreScript::NewRandomObject() {

@@ -18,6 +18,9 @@ public:
     Ref<Text> textScore2;
     Ref<Text> textScore3;
 
+    // The coins the last award paid (the level complete panel shows them).
+    int32_t lastAward = 0;
+
     // The display of the running scene, published at the second phase.
     static inline Ref<ScoreScript> instance{"ScoreScript.instance"};
 

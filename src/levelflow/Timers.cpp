@@ -58,6 +58,9 @@ Routine Timers::LooseTime() {
 
 void Timers::Update() {
     Timess->text = std::to_string(timess);
+    // The figure belongs to the level in play: it goes with the HUD (level end, pause).
+    if (const GameManager* gm = GameManager::instance.TryGet())
+        Timess->gameObject().SetActive(gm->pnGamePlay->activeSelf());
     if (timess > 0) return;
     if (num == 1) Expire();
     StopRoutine("LooseTime");

@@ -8,6 +8,7 @@ namespace dh {
 
 DH_PLAIN(GameData) {
     c.Field("RemoveAds", &GameData::RemoveAds);
+    c.Field("RewardedVideoCoins", &GameData::RewardedVideoCoins);
 }
 
 DH_ASSET(GameData);

@@ -3,6 +3,8 @@
 // interstitials, banners, big banners or app-open ads; rewarded videos are not affected. Nothing
 // writes it at run time.
 
+#include <cstdint>
+
 #include "platform/reflect.h"
 
 namespace dh {
@@ -10,6 +12,8 @@ namespace dh {
 struct GameData {
     static constexpr const char* kPlainName = "GameData";
     bool RemoveAds = false;
+    // Coins a rewarded video watched to its end from the main menu pays into the balance.
+    int32_t RewardedVideoCoins = 250;
 };
 
 }  // namespace dh

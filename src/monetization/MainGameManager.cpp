@@ -2,6 +2,9 @@
 
 #include "monetization/MainGameManager.h"
 
+#include <string>
+#include <utility>
+
 #include "monetization/MonetizationManager.h"
 #include "platform/engine.h"
 
@@ -11,6 +14,7 @@ DH_COMPONENT(MainGameManager) {
     // A persistent object: it must hold the slot before any screen's second phase.
     c.Order(-900);
     c.Field("MData", &MainGameManager::MData);
+    c.Field("Gdata", &MainGameManager::Gdata);
     c.Op("FirstLoadingStart", &MainGameManager::FirstLoadingStart);
     c.Op("MainMenuStart", &MainGameManager::MainMenuStart);
     c.Op("SettingPanelAds", &MainGameManager::SettingPanelAds);
@@ -144,6 +148,19 @@ void MainGameManager::HomeBtnAd() {
     if (MonetizationManager* m = Manager()) m->ShowInterstitial(MData->HomeBtnInt);
 }
 
-void MainGameManager::OnWatchVideoReward() {}
+bool MainGameManager::ShowRewardedFor(std::string what, std::function<void()> grant) {
+    MonetizationManager* m = Manager();
+    if (!m || !m->ShowRewardedNow()) return false;
+    pendingWhat = std::move(what);
+    pendingGrant = std::move(grant);
+    return true;
+}
+
+void MainGameManager::OnWatchVideoReward() {
+    std::function<void()> grant = std::exchange(pendingGrant, nullptr);
+    if (!grant) return;
+    engine().log().Write("Reward: " + pendingWhat);
+    grant();
+}
 
 }  // namespace dh

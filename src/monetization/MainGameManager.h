@@ -5,8 +5,13 @@
 // network start-up and ready states are the manager's business, and an ad that cannot be shown
 // simply does not appear. Nothing waits for an ad or learns whether one was shown.
 //
-// Also the reward hook that the adapters call when a rewarded video pays out; it is empty.
+// Also the rewarded videos: a screen asks for one for a use (the revive offer, the main menu's
+// coins), and the reward hook, which the adapters call when a video pays out, grants that use.
 
+#include <functional>
+#include <string>
+
+#include "monetization/GameData.h"
 #include "monetization/MonetizationData.h"
 #include "platform/assets.h"
 #include "platform/core.h"
@@ -20,6 +25,7 @@ public:
     static inline Ref<MainGameManager> instance{"MainGameManager.instance"};
 
     Asset<MonetizationData> MData;
+    Asset<GameData> Gdata;
 
     // First phase: the first copy takes the slot and survives scene loads.
     void Awake() override;
@@ -45,8 +51,19 @@ public:
     void PlayBtnAd();
     // Right after the return to the main menu has been asked for.
     void HomeBtnAd();
-    // The reward hook: what a rewarded video grants is not decided yet.
+    // Shows a rewarded video through the mediation manager for a screen that grants something
+    // for it (the revive offer revives, the main menu's video pays coins). False when none is
+    // ready: nothing shows and `grant` is dropped. `what` names the grant in the log.
+    bool ShowRewardedFor(std::string what, std::function<void()> grant);
+    // The reward hook: runs the grant of the video on show, once. A reward with no request
+    // behind it grants nothing.
     void OnWatchVideoReward();
+
+private:
+    std::string pendingWhat;
+    std::function<void()> pendingGrant;
+
+public:
 };
 
 }  // namespace dh

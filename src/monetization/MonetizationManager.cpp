@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "levelflow/GameManager.h"
 #include "platform/engine.h"
 
 namespace dh::OrvankMonetization {
@@ -238,14 +239,19 @@ bool MonetizationManager::SwitchInterstitial(int32_t Priority) {
 }
 
 void MonetizationManager::ShowRewarded() {
-    if (!MData->RewardedVideo) return;
-    PrioritySettingRewarded();
+    ShowRewardedNow();
+}
+
+bool MonetizationManager::ShowRewardedNow() {
+    if (!MData->RewardedVideo) return false;
+    const MonetizationData& d = *MData;
+    for (int32_t source : {d.PR1, d.PR2, d.PR3, d.PR4, d.PR5, d.PR6, d.PR7})
+        if (SwitchRewarded(source)) return true;
+    return false;
 }
 
 void MonetizationManager::PrioritySettingRewarded() {
-    const MonetizationData& d = *MData;
-    for (int32_t source : {d.PR1, d.PR2, d.PR3, d.PR4, d.PR5, d.PR6, d.PR7})
-        if (SwitchRewarded(source)) return;
+    ShowRewardedNow();
 }
 
 bool MonetizationManager::SwitchRewarded(int32_t Priority) {
@@ -270,6 +276,8 @@ void MonetizationManager::LoadAppOpen() {
 
 void MonetizationManager::OnAppStateChanged(AppState state) {
     if (Gdata->RemoveAds || state != AppState::Foreground || !MData->AppOpen || !AppOpen) return;
+    // Never over a level: the player comes back to the pause panel, not to an ad over the game.
+    if (GameManager::instance.IsSet()) return;
     AppOpen->ShowAppOpen();
 }
 

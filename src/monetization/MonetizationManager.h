@@ -92,6 +92,8 @@ public:
     void ShowInterstitial(bool AdCheck);
     // The rewarded waterfall, when rewarded videos are on (RemoveAds does not apply).
     void ShowRewarded();
+    // The same, telling whether a video is showing now (false: none was ready to show).
+    bool ShowRewardedNow();
     // `type` 1: the six tiers; 0: the second network; `LoadStatus` false: nothing.
     void LoadInterstitialMediation(int32_t type, bool LoadStatus);
     void LoadRewardedVideoMediation(int32_t type, bool LoadStatus);

@@ -139,10 +139,12 @@ void NetBMonetization::OnNetBShowFailure(const std::string& placementId, int, co
 void NetBMonetization::OnNetBShowStart(const std::string&) {}
 void NetBMonetization::OnNetBShowClick(const std::string&) {}
 
-// Skipped or completed alike: the reward hook hears every rewarded show that ends.
-void NetBMonetization::OnNetBShowComplete(const std::string& placementId, NetBCompletionState) {
+// Only a video watched to its end pays, as with the first network: a skipped one grants nothing
+// (the revive offer and the coins are for watching it). Either way the next one is loaded.
+void NetBMonetization::OnNetBShowComplete(const std::string& placementId, NetBCompletionState state) {
     LoadAgain(placementId);
-    if (placementId == RewardedPlacementId) MainGameManager::instance->OnWatchVideoReward();
+    if (placementId == RewardedPlacementId && state == NetBCompletionState::Completed)
+        MainGameManager::instance->OnWatchVideoReward();
 }
 
 }  // namespace dh

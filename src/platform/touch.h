@@ -17,6 +17,10 @@ public:
     std::string key = "F";  // a virtual key name as Input knows it (KeyFromName)
     UiRect rect;            // the pressable area, reference pixels
     std::string label;      // drawn on the control when it has no Image or Text of its own
+    // Set by game code on the prompt whose key acts on what the player faces now (the
+    // interaction scanner marks its prompt each scan). Where several touch keys for one key are
+    // on show and one is marked, a front end shows only the marked one. Not a designer field.
+    bool actsNow = false;
 
     Key virtualKey() const { return KeyFromName(key); }
     void OnValidate(std::vector<std::string>& problems) const override;

@@ -66,6 +66,9 @@ public:
     std::vector<OpBinding> onClick;
     UiRect rect;
     std::string label;  // drawn when the button has no Text of its own
+    // The chosen one of a group of buttons (the level picked in the level selection): drawn
+    // highlighted. Set by game code, not a designer field.
+    bool selected = false;
 
     // A press as a touch would make it: nothing when press handling is off (returns false).
     bool Press();

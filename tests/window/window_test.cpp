@@ -314,6 +314,114 @@ TEST_F(WindowTest, BannersAreDrawnAtTheirPositions) {
     }
 }
 
+// The player's own keys and clicks, sent through the window's event queue (`window key`,
+// `window click`), on the game's gameplay scene. Without ads the canvas keeps its reference
+// layout, so the points below are the controls' own.
+constexpr const char* kLevel2 = "--scene GamePlay --pref level=2 --asset GameData.RemoveAds=true --window";
+
+TEST_F(WindowTest, PanelsFreeTheCursorForClicksAndEscapePausesAndResumes) {
+    const std::string script = Script(
+        "pause.txt",
+        Lines({"frames 2",
+               // The dialogue and the briefing are up: the cursor is free to click them.
+               "expect active @LevelManager.Levels[1]/Dialogue/Box", "expect active Canvas/pnMission",
+               "expect cursor free", "window click 640 595",  // the dialogue's OK
+               "frames 2", "expect inactive @LevelManager.Levels[1]/Dialogue/Box",
+               "expect active Canvas/pnMission", "expect cursor free",
+               "window click 640 378",  // the briefing's CLOSE
+               "frames 2", "expect inactive Canvas/pnMission", "expect cursor locked", "expect timescale 1",
+               "window key Escape", "frames 2", "expect timescale 0", "expect active Canvas/pnPause",
+               "expect inactive Canvas/pnGamePlay", "expect cursor free", "window key Escape", "frames 2",
+               "expect timescale 1", "expect inactive Canvas/pnPause", "expect cursor locked", "window key P",
+               "frames 2", "expect active Canvas/pnPause",
+               "window click 640 335",  // RESUME
+               "frames 2", "expect inactive Canvas/pnPause", "expect timescale 1", "expect cursor locked",
+               // The keyboard reaches the panel's buttons too: Tab to RESUME, Return presses it.
+               "window key Escape", "frames 2", "expect active Canvas/pnPause", "window key Tab", "frames 2",
+               "window key Return", "frames 2", "expect inactive Canvas/pnPause", "expect timescale 1"}));
+    ASSERT_EQ(RunGame(std::string(kLevel2) + " --script " + script), 0) << output;
+}
+
+// Level 2 under way (its dialogue and briefing closed), then struck down: the revive panel comes
+// up and freezes the game.
+const std::string kStruckDown =
+    Lines({kAdsReady, "window click 640 595", "window click 640 378", "frames 2",
+           "invoke @LevelManager.Levels[1]/Villain BearController.TurnOnAttackPoint",
+           "until active @LevelManager.Levels[1]/RevivePanel within 10", "frames 1"});
+
+TEST_F(WindowTest, WatchAdToReviveShowsARewardedVideoAndRevivesWhenItPays) {
+    const std::string script = Script(
+        "revive.txt",
+        Lines({kStruckDown, "expect cursor free", "window click 640 335",  // WATCH AD TO REVIVE
+               "frames 2", "expect ad showing rewarded", "expect active @LevelManager.Levels[1]/RevivePanel",
+               // Watched to its end, it closes by itself with the reward.
+               "until no ad showing within 60", "frames 2", "expect log \"Reward: revive\"",
+               "expect inactive @LevelManager.Levels[1]/RevivePanel", "expect timescale 1",
+               "expect active Player"}));
+    ASSERT_EQ(RunGame(std::string(kLevel2) + " --script " + script), 0) << output;
+}
+
+TEST_F(WindowTest, NoVideoToWatchOffersThePlainRevive) {
+    const std::string script = Script(
+        "norevive.txt",
+        Lines({kStruckDown, "window click 640 335", "frames 2", "expect no ad showing",
+               "expect active @LevelManager.Levels[1]/RevivePanel/txtNoVideo",
+               "expect inactive @LevelManager.Levels[1]/RevivePanel/btnRevive",
+               "window click 640 335",  // REVIVE, in the offer's place
+               "frames 2", "expect inactive @LevelManager.Levels[1]/RevivePanel", "expect timescale 1"}));
+    ASSERT_EQ(
+        RunGame(std::string(kLevel2) + " --ads-set A:init=fail --ads-set B:init=fail --script " + script), 0)
+        << output;
+}
+
+TEST_F(WindowTest, CoinsWonInALevelBuyCharacterOne) {
+    // 400 coins before the level: not enough for character 1 (500); the level's award is.
+    const std::string level =
+        Script("level.txt", Lines({"frames 2", "invoke @GameManager GameManager.LevelComplete", "wait 2",
+                                   "expect active Canvas/pnLevelComplete",
+                                   "expect pref TotalEarning 500..599", "remember won pref TotalEarning"}));
+    ASSERT_EQ(RunGame(std::string(kLevel2) + " --pref TotalEarning=400 --script " + level), 0) << output;
+    const std::string shop =
+        Script("shop.txt",
+               Lines({"frames 2", "remember before pref TotalEarning", "window click 640 378",  // CHARACTERS
+                      "frames 2", "window click 850 280",  // > to character 1
+                      "frames 2", "expect active Canvas/CharacterSelection/allBikes/buyButton",
+                      "window click 640 555",  // BUY
+                      "frames 2", "expect pref Player2 1", "expect pref TotalEarning $before-500",
+                      "expect active Canvas/CharacterSelection/allBikes/nextButton"}));
+    ASSERT_EQ(RunGame("--scene MainMenu --asset GameData.RemoveAds=true --window --script " + shop), 0)
+        << output;
+}
+
+// Going to the background during play pauses the level, and the return leaves the pause panel
+// up with no app-open ad over it; in the menus the return still brings the app-open ad.
+TEST_F(WindowTest, LosingFocusInPlayPausesAndTheReturnShowsNoAppOpenAdOverTheLevel) {
+    const std::string level = Script(
+        "focus.txt", Lines({kAdsReady, "invoke @MissionUI MissionUI.btnCloseBriefing",
+                            "invoke @LevelManager.Levels[1]/Dialogue Dialouges.offDialouge", "frames 2",
+                            "expect timescale 1", "focus lost", "frames 2", "expect active Canvas/pnPause",
+                            "expect timescale 0", "focus gained", "frames 5", "expect active Canvas/pnPause",
+                            "expect no ad showing", "expect ads A.appopen impressions 0"}));
+    ASSERT_EQ(RunGame("--scene GamePlay --pref level=2 --headless --script " + level), 0) << output;
+    const std::string menu =
+        Script("menufocus.txt",
+               Lines({kAdsReady, "focus lost", "focus gained", "frames 2", "expect ad showing appopen"}));
+    ASSERT_EQ(RunGame("--scene MainMenu --headless --script " + menu), 0) << output;
+}
+
+// WATCH A VIDEO in the main menu: a rewarded video, and when it pays, its coins in the balance
+// and the coin total; closed early it pays nothing.
+TEST_F(WindowTest, WatchAVideoPaysItsCoinsWhenWatchedToTheEnd) {
+    const std::string script = Script(
+        "video.txt",
+        Lines({kAdsReady, "button Canvas/btnRewardedVideo", "frames 2", "expect ad showing rewarded",
+               "ad close", "frames 2", "expect pref TotalEarning absent", "button Canvas/btnRewardedVideo",
+               "frames 2", "expect ad showing rewarded", "until no ad showing within 60", "frames 2",
+               "expect log \"Reward: coins\"", "expect pref TotalEarning 250", "expect pref score 250",
+               "expect inactive Canvas/txtNoVideo"}));
+    ASSERT_EQ(RunGame("--scene MainMenu --headless --script " + script), 0) << output;
+}
+
 }  // namespace
 
 TEST_F(WindowTest, GalleryShowsEveryLevelItsOwnWayAndTheVillainInTheTorchLight) {

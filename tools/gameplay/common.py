@@ -291,9 +291,25 @@ def sound(name, clip, *, pos=None, loop=True, active=False, play=True, **fields)
                                                           **fields)])
 
 
-def text(name, words, rect, size=28, color=(0.9, 0.9, 0.92, 1), active=True):
-    return obj(name, active=active, components=[comp("Text", text=words, fontSize=size, color=list(color),
-                                                      rect=dict(zip("xywh", rect)))])
+def text(name, words, rect, size=28, color=(0.9, 0.9, 0.92, 1), active=True, align=None):
+    f = {"text": words, "fontSize": size, "color": list(color), "rect": dict(zip("xywh", rect))}
+    if align:
+        f["align"] = align
+    return obj(name, active=active, components=[comp("Text", **f)])
+
+
+def countdown_figure():
+    """The level countdown's figure at the top centre, with its label; the countdown hides it with the HUD."""
+    t = text("Timess", "120", (590, 24, 100, 56), size=44, color=(0.95, 0.8, 0.3, 1))
+    t["children"] = [text("Label", "TIME LEFT", (540, 2, 200, 24), size=18, color=(0.85, 0.82, 0.72, 1))]
+    return t
+
+
+def image(name, rect, color, active=True, sprite=None):
+    f = {"color": list(color), "rect": dict(zip("xywh", rect))}
+    if sprite:
+        f["sprite"] = sprite
+    return obj(name, active=active, components=[comp("Image", **f)])
 
 
 def button(name, label, rect, calls, active=True):
@@ -431,7 +447,13 @@ class Level:
         self.add(panel("RevivePanel", (0.1, 0, 0, 0.85), [
             text("title", "HE GOT YOU", (440, 180, 400, 80), size=56, color=(0.9, 0.2, 0.2, 1)),
             button("btnRevive", "WATCH AD TO REVIVE", (440, 300, 400, 70),
-                   [(bc, "BearController", "ReviveThePlayer1"), ("GameManager", "GameManager", "revivePlayer")]),
+                   [("GameManager", "GameManager", "WatchAdToRevive")]),
+            # Offered when no video can be shown, in the offer's place, with a note saying so.
+            text("txtNoVideo", "No video to watch right now.", (390, 255, 500, 40), size=24,
+                 color=(0.95, 0.8, 0.6, 1), active=False),
+            button("btnPlainRevive", "REVIVE", (490, 300, 300, 70),
+                   [(bc, "BearController", "ReviveThePlayer1"), ("GameManager", "GameManager", "revivePlayer")],
+                   active=False),
             button("btnRefuse", "NO THANKS", (490, 390, 300, 70), [("GameManager", "GameManager", "EscapeNow")]),
         ], active=False))
 

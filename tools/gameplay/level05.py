@@ -22,9 +22,9 @@ The story zone sits under the garage beacon (`SpecificLightLevel10`), which the 
 hides; the player is moved into the van anyway, out of the zone.
 """
 
-from .common import (FLOOR, GRASS, METAL, PROP_SIZE, WALL, WALL_DARK, WOOD, box, camera, comp, drawn_as, figure_of,
-                     finish, floor, hint_trail, marker, obj, point_light, prop, room, shape, sound, text, trigger,
-                     use, wall)
+from .common import (FLOOR, GRASS, METAL, PROP_SIZE, WALL, WALL_DARK, WOOD, box, camera, comp,
+                     countdown_figure, drawn_as, figure_of, finish, floor, hint_trail, marker, obj,
+                     point_light, prop, room, shape, sound, text, trigger, use, wall)
 
 CUT_SCENE = 6.0  # seconds of the van's engine turning over
 
@@ -161,7 +161,7 @@ def build(lv):
     lv.add(obj("Countdown", active=False, components=[comp(
         "Timers", Timess=root("Countdown/Timess"), Level5SpecificPoint=root("GatePoint"), Clown=root("Clown"),
         DanceMusic=root("Van1/DanceMusic"), GameMusic=root("ChaseMusic"))], children=[
-        text("Timess", "120", (590, 24, 100, 56), size=44, color=(0.95, 0.8, 0.3, 1))]))
+        countdown_figure()]))
 
     # -- spawn, villain, dialogue, hints -------------------------------------------------------------
     lv.set_spawn([SPAWN[0], 0, SPAWN[1]], 45)

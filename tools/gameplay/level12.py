@@ -31,8 +31,8 @@ from the doorstep, or stepping out while he is drawn in) lets the revive move th
 corner of the yard, more than the horn's 30 m away, where he patrols again.
 """
 
-from .common import (GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, drawn_as, finish, floor, obj, point_light,
-                     room, sound, text, trigger)
+from .common import (GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, countdown_figure, drawn_as, finish,
+                     floor, obj, point_light, room, sound, text, trigger)
 from .level05 import van_shell
 
 CUT_SCENE = 6.0
@@ -96,7 +96,7 @@ def build(lv):
     ]))
     lv.add(obj("Countdown", active=False, components=[comp(
         "Timers", Timess=root("Countdown/Timess"), Level12SpecificPoint=root("GatePoint"))], children=[
-        text("Timess", "120", (590, 24, 100, 56), size=44, color=(0.95, 0.8, 0.3, 1))]))
+        countdown_figure()]))
 
     # -- spawn, villain, dialogue --------------------------------------------------------------------
     lv.set_spawn([SPAWN[0], 0, SPAWN[1]], 0)

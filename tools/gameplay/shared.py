@@ -2,8 +2,18 @@
 the panels, the prompts, the fade and the level-1 opening. The scanner's and the game manager's
 references into the level roots come from the level modules."""
 
-from .common import (along, aim, button, camera, comp, figure_of, key, motion_path, obj, panel, particles, text,
-                     tracking_keys, use, walk_keys, VILLAIN_SUIT)
+from .common import (VILLAIN_SUIT, along, aim, button, camera, comp, figure_of, image, key, motion_path, obj, panel,
+                     particles, text, tracking_keys, use, walk_keys)
+
+GOLD = (0.95, 0.78, 0.2, 1)
+KEYS = ("W A S D or arrows: walk      Mouse: look around\n"
+        "F: pick up, open, use      Esc or P: pause\n"
+        "F2: on-screen touch controls      ?: this help again")
+
+
+def coins(name="txtCoins"):
+    """The coin figure at the top right: a coin mark before the number."""
+    return [image("CoinIcon", (1084, 33, 24, 24), (1, 1, 1, 1), sprite="coin"), text(name, "0", (1116, 20, 150, 50), color=GOLD, align="left")]
 
 CANVAS = "Canvas"
 
@@ -60,6 +70,7 @@ def shared_objects(levels, missions):
             "nextButton": f"{c}/pnLevelComplete/btnNext", "levelManager": "LevelManager",
             "BtnClickClip": "click", "levelComp": f"{c}/pnLevelComplete/txtComplete",
             "GameComp": f"{c}/pnLevelComplete/txtGameComplete", "PlayerObject": "Player",
+            "txtAward": f"{c}/pnLevelComplete/txtAward", "txtRunStats": f"{c}/pnLevelComplete/txtGameComplete/txtRunStats",
             "PlayerController": "PlayerInput", "GamePlayCanvas": f"{c}/pnGamePlay",
             "CutSceneEnvi": "CutScene", "Skip": f"{c}/btnSkip", "Particle": "CutScene/Particle",
             "FadeIn": f"{c}/Fade", "Music": "Music", **dict(sorted(gm.items()))})]),
@@ -69,7 +80,8 @@ def shared_objects(levels, missions):
                                       textScore1=f"{c}/pnLevelComplete/txtCoins",
                                       textScore2=f"{c}/pnGameOver/txtCoins", textScore3=f"{c}/pnPause/txtCoins")]),
         obj("Briefing", components=[comp("MissionUI", txtMission=f"{c}/pnMission/txtMission",
-                                         panelMission=f"{c}/pnMission", missions=missions)]),
+                                         panelMission=f"{c}/pnMission", keysLegend=f"{c}/pnMission/txtKeys",
+                                         missions=missions)]),
         obj("Music", components=[comp("AudioSource", clip="ambient", loop=True, playOnAwake=True, volume=0.5)]),
         # The level-1 opening: a look over the house, then he carries the girl in from the garden and
         # locks her in the store room's cage.
@@ -83,32 +95,41 @@ def canvas():
     c = CANVAS
     return obj(c, children=[
         obj("pnGamePlay", children=[
-            text("txtCoins", "0", (1080, 20, 180, 50), color=(0.95, 0.78, 0.2, 1)),
+            *coins(),
             button("btnPause", "II", (20, 20, 64, 64), [("GameManager", "GameManager", "btn_pause")]),
             button("btnBriefing", "?", (100, 20, 64, 64), [("Briefing", "MissionUI", "btnOpenBriefing")]),
         ]),
         use("InteractionPrompts", "Prompts"),
+        # Above the dialogue box (280, 450 to 1000, 630), which shows at the same level start.
         panel("pnMission", (0, 0, 0, 0.75), [
-            text("txtMission", "", (340, 260, 600, 120)),
-            button("btnClose", "CLOSE", (540, 400, 200, 60), [("Briefing", "MissionUI", "btnCloseBriefing")]),
-        ], active=False, rect=(320, 220, 640, 260)),
+            text("txtMission", "", (300, 100, 680, 110)),
+            text("txtKeys", KEYS, (300, 212, 680, 120), size=21, color=(0.85, 0.82, 0.72, 1), active=False),
+            button("btnClose", "CLOSE", (540, 350, 200, 56), [("Briefing", "MissionUI", "btnCloseBriefing")]),
+        ], active=False, rect=(280, 90, 720, 330)),
         panel("pnPause", (0, 0, 0, 0.7), [
             text("title", "PAUSED", (440, 180, 400, 80), size=56),
-            text("txtCoins", "0", (1080, 20, 180, 50), color=(0.95, 0.78, 0.2, 1)),
+            *coins(),
             button("btnResume", "RESUME", (490, 300, 300, 70), [("GameManager", "GameManager", "btn_resume")]),
             button("btnMenu", "MAIN MENU", (490, 390, 300, 70), [("GameManager", "GameManager", "btn_MainMenu")]),
         ], active=False, handler="PausePanelUIHandler"),
         panel("pnGameOver", (0.15, 0, 0, 0.8), [
             text("title", "CAUGHT", (440, 180, 400, 80), size=56, color=(0.9, 0.2, 0.2, 1)),
-            text("txtCoins", "0", (1080, 20, 180, 50), color=(0.95, 0.78, 0.2, 1)),
+            *coins(),
             button("btnReplay", "TRY AGAIN", (490, 300, 300, 70), [("GameManager", "GameManager", "btn_Replay")]),
             button("btnMenu", "MAIN MENU", (490, 390, 300, 70), [("GameManager", "GameManager", "btn_MainMenu")]),
         ], active=False, handler="LevelFailUIHandler"),
         panel("pnLevelComplete", (0, 0.08, 0.02, 0.8), [
             text("txtComplete", "YOU GOT OUT", (390, 160, 500, 80), size=56, color=(0.4, 0.9, 0.5, 1)),
-            text("txtGameComplete", "YOU ESCAPED THE HOUSE FOR GOOD", (240, 160, 800, 80), size=44,
-                 color=(0.4, 0.9, 0.5, 1), active=False),
-            text("txtCoins", "0", (1080, 20, 180, 50), color=(0.95, 0.78, 0.2, 1)),
+            text("txtAward", "+0 coins", (440, 244, 400, 40), size=30, color=GOLD),
+            obj("txtGameComplete", active=False, components=[comp(
+                "Text", text="YOU ESCAPED THE HOUSE FOR GOOD", fontSize=44, color=[0.4, 0.9, 0.5, 1],
+                rect={"x": 240, "y": 110, "w": 800, "h": 70})], children=[
+                text("txtEnding", "The gate shuts behind you. The lights of the house go out one by one, "
+                     "and nobody follows you down the road.", (240, 180, 800, 60), size=22,
+                     color=(0.85, 0.85, 0.8, 1)),
+                text("txtRunStats", "", (240, 292, 800, 40), size=26, color=GOLD),
+            ]),
+            *coins(),
             button("btnNext", "NEXT LEVEL", (490, 280, 300, 70), [("GameManager", "GameManager", "btn_Next")]),
             button("btnReplay", "REPLAY", (490, 370, 300, 70), [("GameManager", "GameManager", "btn_Replay")]),
             button("btnMenu", "MAIN MENU", (490, 460, 300, 70), [("GameManager", "GameManager", "btn_MainMenu")]),

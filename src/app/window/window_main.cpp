@@ -243,6 +243,43 @@ std::string TapSyntax(const std::vector<script::Word>& args) {
     return args.size() == 2 ? "" : "tap takes X and Y, a point of the 1280x720 canvas";
 }
 
+GameWindow& WindowFor(const char* what) {
+    GameWindow* window = CurrentWindow();
+    if (!window)
+        throw script::Failure(std::string("a window to ") + what + " (run with --window)", "a headless run");
+    return *window;
+}
+
+// `window key KEY`: the key pressed on the keyboard, through the window's event queue (down in
+// the coming frame, up in the one after); `window click X Y`: a left click at canvas point
+// (X, Y), the mouse moved there first. Both reach the game as the player's own input does.
+void WindowKeyCommand(script::Context& ctx, const script::Command& cmd) {
+    GameWindow& window = WindowFor("press keys in");
+    const std::string name = ctx.Text(cmd.args.at(0));
+    std::string error;
+    if (!window.PressKey(name, &error)) throw script::Failure("a key the window knows", error);
+    ctx.Say("window key " + name);
+}
+
+void WindowClickCommand(script::Context& ctx, const script::Command& cmd) {
+    GameWindow& window = WindowFor("click in");
+    const double x = ctx.Number(cmd.args.at(0)), y = ctx.Number(cmd.args.at(1));
+    window.Click({static_cast<float>(x), static_cast<float>(y)});
+    ctx.Say("window click " + cmd.args[0].text + " " + cmd.args[1].text);
+}
+
+// `expect cursor locked` / `expect cursor free`: whether the window holds the mouse for looking.
+script::Check CursorExpectation(script::Context&, const script::Command& cmd) {
+    GameWindow& window = WindowFor("hold the cursor");
+    const bool wantLocked = cmd.args.at(0).text == "locked";
+    const char* found = window.cursorLocked() ? "cursor locked" : "cursor free";
+    return {window.cursorLocked() == wantLocked, "cursor " + cmd.args[0].text, found};
+}
+
+std::string OneWord(const std::vector<script::Word>& args, const char* what) {
+    return args.size() == 1 ? "" : what;
+}
+
 void AddBenchHouse(Engine& engine, const Options&) {
     if (!engine.HasScene(kBenchHouse)) engine.RegisterScene(kBenchHouse, BuildBenchHouse);
 }
@@ -261,6 +298,18 @@ void RegisterWindowModule() {
     RegisterRunSetup(&ApplyQuality);
     script::RegisterScriptCommand("screenshot", &ScreenshotCommand);
     script::RegisterScriptCommand("tap", &TapCommand, &TapSyntax);
+    script::RegisterScriptCommand("window key", &WindowKeyCommand, [](const std::vector<script::Word>& a) {
+        return OneWord(a, "window key takes a key name");
+    });
+    script::RegisterScriptCommand("window click", &WindowClickCommand,
+                                  [](const std::vector<script::Word>& a) {
+                                      return a.size() == 2 ? std::string() : "window click takes X and Y";
+                                  });
+    script::RegisterExpectation("cursor", &CursorExpectation, [](const std::vector<script::Word>& a) {
+        return a.size() == 1 && (a[0].text == "locked" || a[0].text == "free")
+                   ? std::string()
+                   : "expect cursor takes locked or free";
+    });
 }
 
 int WindowMain(const Options& options) {
