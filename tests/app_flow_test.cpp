@@ -22,8 +22,9 @@ TEST(ShippedContent, EverySceneFileLoadsWithoutProblems) {
 }
 
 TEST(ShippedContent, SplashToMenusToALevelAndThroughItsFinish) {
-    const std::string cmd = std::string("'") + DH_BINARY + "' --script '" + DH_CONTENT_DIR +
-                            "/../tests/data/scripts/app_flow.script' --pref levelUnlock=2 >/dev/null 2>&1";
+    std::string cmd = "'";
+    cmd.append(DH_BINARY).append("' --script '").append(DH_CONTENT_DIR);
+    cmd.append("/../tests/data/scripts/app_flow.script' --pref levelUnlock=2 >/dev/null 2>&1");
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "run the script by hand to see where it stopped";

@@ -6,6 +6,8 @@ level modules (tools/gameplay/levelNN.py).
   tools/make_gameplay.py --content DIR   makes DIR a content folder of its own (links to the checked-in
                                          audio, configuration and scenes) and writes DIR/scenes/GamePlay.json,
                                          so a layout can be tried without touching the checked-in scene
+  tools/make_gameplay.py --check         exits 1 when the checked-in scene is not what the modules write
+                                         (the ctest gameplay_scene_is_generated)
 """
 
 import argparse
@@ -56,8 +58,17 @@ def link_content(dest):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--content", type=pathlib.Path, help="write into a content folder of its own")
+    ap.add_argument("--check", action="store_true", help="compare with the checked-in scene, write nothing")
     args = ap.parse_args()
     scene = build()
+    text = json.dumps(scene, indent=1) + "\n"
+    if args.check:
+        out = REPO / "content" / "scenes" / "GamePlay.json"
+        if out.read_text() != text:
+            print(f"{out} is not what tools/gameplay writes: run tools/make_gameplay.py and commit the result")
+            return 1
+        print(f"{out} is what tools/gameplay writes")
+        return 0
     if args.content:
         link_content(args.content)
         out = args.content / "scenes" / "GamePlay.json"
@@ -65,9 +76,10 @@ def main():
             out.unlink()
     else:
         out = REPO / "content" / "scenes" / "GamePlay.json"
-    out.write_text(json.dumps(scene, indent=1) + "\n")
+    out.write_text(text)
     print(f"wrote {out}")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -248,7 +248,10 @@ void NavMeshAgent::WriteTransform() {
 
 void NavMeshAgent::OnValidate(std::vector<std::string>& problems) const {
     auto notNegative = [&](float v, const char* name) {
-        if (!(v >= 0.0f)) problems.push_back(std::string(name) + " must be 0 or more");
+        if (v >= 0.0f) return;
+        std::string problem = name;
+        problem += " must be 0 or more";
+        problems.push_back(std::move(problem));
     };
     notNegative(speed, "speed");
     notNegative(acceleration, "acceleration");
