@@ -37,16 +37,21 @@ void PerObject(benchmark::State& state, int count) {
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Passes 1 to 3 of a scene of `count` objects, all roots or all children of one root.
-void BuildFlat(benchmark::State& state, bool underOneRoot) {
-    const int count = static_cast<int>(state.range(0));
-    const Json& scene = FlatScene(count, underOneRoot);
+// Passes 1 to 3 of `scene` once per iteration.
+void StageRepeatedly(benchmark::State& state, const Json& scene) {
     Engine e;
     for (auto _ : state) {
         StagedScene staged;
         BuildSceneFromJson(e, scene, "bench", "", staged);
         benchmark::DoNotOptimize(staged.roots.data());
     }
+}
+
+// Passes 1 to 3 of a scene of `count` objects, all roots or all children of one root.
+void BuildFlat(benchmark::State& state, bool underOneRoot) {
+    const int count = static_cast<int>(state.range(0));
+    const Json& scene = FlatScene(count, underOneRoot);
+    StageRepeatedly(state, scene);
     PerObject(state, count);
 }
 
@@ -85,12 +90,7 @@ void BM_AnimatorParameters(benchmark::State& state) {
                        {"components",
                         Json::array({{{"type", "Animator"},
                                       {"fields", {{"parameters", std::move(parameters)}, {"clips", clips}}}}})}}})}};
-    Engine e;
-    for (auto _ : state) {
-        StagedScene staged;
-        BuildSceneFromJson(e, scene, "bench", "", staged);
-        benchmark::DoNotOptimize(staged.roots.data());
-    }
+    StageRepeatedly(state, scene);
     PerObject(state, count);
     state.counters["ns_per_parameter"] = state.counters["ns_per_object"];
     state.counters.erase("ns_per_object");
