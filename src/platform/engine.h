@@ -181,6 +181,10 @@ public:
         indexDirty_ = true;
         ++worldChanges_;
     }
+    // Counts the changes to what the scene holds: objects and components created, destroyed or
+    // moved, activity, enabling and starting. Equal counts mean none of these happened in between
+    // (an object asked to go at the end of the frame is not counted until it goes).
+    uint64_t worldChanges() const { return worldChanges_; }
     // The serial of the newest object or component (navigation notices new colliders by it).
     uint64_t lastSerial() const { return serial_; }
     std::unique_ptr<GameObject> TakeRoot(GameObject& root);
