@@ -1,12 +1,24 @@
-// The navigation mesh of the largest shipped level (the one with the most collider triangles, as the
-// level start leaves it) and of a 60 m x 60 m house (outer walls, a grid of 36 rooms joined by
-// doorways, some doors shut, furniture in every room): their build times, and nearest-point and path
-// queries per second through our API next to the same queries made directly on Detour, on the
-// house's mesh. Goals: a build under 100 ms; our queries within 1.2x of raw Detour.
+// Navigation builds and queries. The shipped levels: each level's full build, and in the level with
+// the largest walkable area (as its first frame leaves it) a door switched off and on again, the
+// update of the tiles it reaches; goals: a full build of the slowest level under 20 ms, a door's
+// update under 2 ms. A 60 m x 60 m house (outer walls, a grid of 36 rooms joined by doorways, some
+// doors shut, furniture in every room): its build, and nearest-point and path queries through our
+// API next to the same queries made directly on Detour, on the house's mesh and the largest
+// level's; goal: our queries within 1.2x of raw Detour. Every query pair is also compared answer for
+// answer, and the share that agree is reported.
+//
+// Runs with interleaved repetitions by default (a ratio on this shared machine swings without
+// them) and prints the median ratio of each of our queries to Detour's at the end.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "app/game_classes.h"
@@ -97,43 +109,130 @@ const std::vector<Query>& Queries() {
     return queries;
 }
 
-// The colliders of level `level` once its first frame has run, as the game builds its mesh from.
-NavGeometry ShippedLevel(int level) {
-    RegisterGameClasses();
-    Engine e;
-    e.SetContentDir(DH_CONTENT_DIR);
-    e.SetPrefs(MakeMemoryPrefStore());
-    e.prefs().SetInt("level", level);
-    e.prefs().SetInt("levelUnlock", level);
-    RegisterContentScenes(e, (std::filesystem::path(DH_CONTENT_DIR) / "scenes").string());
-    e.LoadAdditive("Persistent");
-    e.StartWith("GamePlay");
-    e.Frame(1.0 / 60.0);
-    return GeometryOf(CollectSources(e));
+// Level `level` once its first frame has run, as the game builds its mesh from.
+struct Level {
+    Engine engine;
+    explicit Level(int level) {
+        RegisterGameClasses();
+        engine.SetContentDir(DH_CONTENT_DIR);
+        engine.SetPrefs(MakeMemoryPrefStore());
+        engine.prefs().SetInt("level", level);
+        engine.prefs().SetInt("levelUnlock", level);
+        RegisterContentScenes(engine, (std::filesystem::path(DH_CONTENT_DIR) / "scenes").string());
+        engine.LoadAdditive("Persistent");
+        engine.StartWith("GamePlay");
+        engine.Frame(1.0 / 60.0);
+    }
+    NavGeometry Geometry() { return GeometryOf(CollectSources(engine)); }
+};
+
+struct LevelFigures {
+    NavGeometry geometry;
+    float area = 0.0f;  // m² of walkable surface
+};
+
+const std::vector<LevelFigures>& ShippedLevels() {
+    static const std::vector<LevelFigures> levels = [] {
+        std::vector<LevelFigures> out(16);
+        for (int level = 1; level <= 15; ++level) {
+            LevelFigures& f = out[static_cast<std::size_t>(level)];
+            f.geometry = Level(level).Geometry();
+            NavMesh mesh;
+            if (mesh.Build(f.geometry, NavBuildSettings{})) f.area = WalkableArea(mesh);
+        }
+        return out;
+    }();
+    return levels;
 }
 
-void BM_BuildLargestShippedLevel(benchmark::State& state) {
-    int largest = 0;
-    NavGeometry geometry;
-    for (int level = 1; level <= 15; ++level) {
-        NavGeometry g = ShippedLevel(level);
-        if (g.triangleCount() > geometry.triangleCount()) {
-            geometry = std::move(g);
+int LargestLevel() {
+    const auto& levels = ShippedLevels();
+    int largest = 1;
+    for (int level = 2; level <= 15; ++level)
+        if (levels[static_cast<std::size_t>(level)].area > levels[static_cast<std::size_t>(largest)].area)
             largest = level;
-        }
-    }
+    return largest;
+}
+
+void BuildLevel(benchmark::State& state, int level) {
+    const LevelFigures& f = ShippedLevels()[static_cast<std::size_t>(level)];
     int polygons = 0;
     for (auto _ : state) {
         NavMesh mesh;
-        if (!mesh.Build(geometry, NavBuildSettings{})) state.SkipWithError("build failed");
+        if (!mesh.Build(f.geometry, NavBuildSettings{})) state.SkipWithError("build failed");
         polygons = mesh.polygonCount();
         benchmark::DoNotOptimize(polygons);
     }
-    state.counters["level"] = largest;
+    state.counters["level"] = level;
+    state.counters["area_m2"] = f.area;
     state.counters["polygons"] = polygons;
-    state.counters["triangles"] = geometry.triangleCount();
+    state.counters["triangles"] = f.geometry.triangleCount();
 }
-BENCHMARK(BM_BuildLargestShippedLevel)->Unit(benchmark::kMillisecond);
+
+void BM_BuildShippedLevel(benchmark::State& state) {
+    BuildLevel(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_BuildShippedLevel)->DenseRange(1, 15)->Unit(benchmark::kMillisecond)->MinTime(0.1)->MeasureProcessCPUTime();
+
+void BM_BuildLargestShippedLevel(benchmark::State& state) {
+    BuildLevel(state, LargestLevel());
+}
+BENCHMARK(BM_BuildLargestShippedLevel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The door of a level to switch: an obstacle named as a door, else the obstacle nearest the middle
+// of the level's floor.
+GameObject* DoorOf(Engine& e) {
+    const std::vector<NavSource> sources = CollectSources(e);
+    NavBounds floor;
+    for (const NavSource& s : sources)
+        if (s.role == NavRole::Walkable) floor.Add(s.collider->gameObject().transform().position());
+    const Vec3 middle = (floor.lo + floor.hi) * 0.5f;
+    const GameObject* best = nullptr;
+    float nearest = INFINITY;
+    for (const NavSource& s : sources) {
+        if (s.role != NavRole::Obstacle) continue;
+        const GameObject& o = s.collider->gameObject();
+        if (o.name().find("Door") != std::string::npos) {
+            best = &o;
+            break;
+        }
+        if (const float d = Distance(o.transform().position(), middle); d < nearest) {
+            nearest = d;
+            best = &o;
+        }
+    }
+    return best ? e.FindPath(best->Path()) : nullptr;
+}
+
+// A navigation of the bench's own over the level's scene, so that only its update is timed: the
+// frames in between (the villain walking on the engine's own mesh) are not.
+void BM_DoorToggleLargestShippedLevel(benchmark::State& state) {
+    const int level = LargestLevel();
+    Level l(level);
+    Navigation nav(l.engine);
+    nav.mesh();  // the full build
+    GameObject* door = DoorOf(l.engine);
+    if (!door) {
+        state.SkipWithError("no door");
+        return;
+    }
+    int tiles = 0;
+    double full = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        door->SetActive(!door->activeSelf());
+        l.engine.Frame(1.0 / 60.0);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(nav.mesh().polygonCount());
+        tiles = nav.lastBuild().tiles;
+        full += nav.lastBuild().full ? 1.0 : 0.0;
+    }
+    state.counters["level"] = level;
+    state.counters["tiles"] = tiles;
+    state.counters["full_builds"] = full;
+    state.SetLabel(door->Path());
+}
+BENCHMARK(BM_DoorToggleLargestShippedLevel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_BuildHouse(benchmark::State& state) {
     const NavGeometry house = House();
@@ -149,9 +248,72 @@ void BM_BuildHouse(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildHouse)->Unit(benchmark::kMillisecond);
 
+// The mesh the query benchmarks run on: 0 the house, 1 the largest shipped level.
+const NavMesh& QueryMesh(int which) {
+    static const NavMesh level = [] {
+        NavMesh m;
+        if (!m.Build(ShippedLevels()[static_cast<std::size_t>(LargestLevel())].geometry, NavBuildSettings{}))
+            std::abort();
+        return m;
+    }();
+    return which == 0 ? SharedMesh() : level;
+}
+
+const std::vector<Query>& QueriesOn(int which) {
+    static const std::vector<Query> level = [] {
+        std::vector<Query> out;
+        Random random(42);
+        for (int i = 0; i < 1024; ++i) {
+            Query q;
+            QueryMesh(1).RandomPoint(random, &q.from);
+            QueryMesh(1).RandomPoint(random, &q.to);
+            q.probe = q.from + Vec3(0.3f, 0.5f, -0.2f);
+            out.push_back(q);
+        }
+        return out;
+    }();
+    return which == 0 ? Queries() : level;
+}
+
+bool Near(const Vec3& a, const Vec3& b) {
+    return Distance(a, b) <= 1e-4f;
+}
+
+// The share of queries where ours and Detour's give the same answer. A nearest point ours refuses
+// agrees when Detour's lies outside the sphere (ours searches a sphere, Detour a cube).
+double NearestAgreement(int which) {
+    const NavMesh& mesh = QueryMesh(which);
+    int agree = 0;
+    for (const Query& q : QueriesOn(which)) {
+        Vec3 ours, raw;
+        const bool a = mesh.SamplePosition(q.probe, 2.0f, &ours);
+        const bool b = RawDetourNearest(mesh, q.probe, 2.0f, &raw);
+        if (a ? b && Near(ours, raw) : !b || Distance(raw, q.probe) > 2.0f) ++agree;
+    }
+    return agree / 1024.0;
+}
+
+double PathAgreement(int which) {
+    const NavMesh& mesh = QueryMesh(which);
+    std::vector<float> corners(256 * 3);
+    NavPath path;
+    int agree = 0;
+    for (const Query& q : QueriesOn(which)) {
+        mesh.CalculatePath(q.from, q.to, &path);
+        const int n = RawDetourPath(mesh, q.from, q.to, corners.data(), 256);
+        bool same = n == static_cast<int>(path.corners.size());
+        for (int i = 0; same && i < n; ++i) same = Near(path.corners[static_cast<std::size_t>(i)],
+                        Vec3(corners[static_cast<std::size_t>(i) * 3], corners[static_cast<std::size_t>(i) * 3 + 1],
+                             corners[static_cast<std::size_t>(i) * 3 + 2]));
+        agree += same ? 1 : 0;
+    }
+    return agree / 1024.0;
+}
+
 void BM_SamplePosition_Ours(benchmark::State& state) {
-    const NavMesh& mesh = SharedMesh();
-    const auto& qs = Queries();
+    const int which = static_cast<int>(state.range(0));
+    const NavMesh& mesh = QueryMesh(which);
+    const auto& qs = QueriesOn(which);
     std::size_t i = 0;
     for (auto _ : state) {
         Vec3 out;
@@ -159,12 +321,14 @@ void BM_SamplePosition_Ours(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["agreement"] = NearestAgreement(which);
 }
-BENCHMARK(BM_SamplePosition_Ours);
+BENCHMARK(BM_SamplePosition_Ours)->Arg(0)->Arg(1);
 
 void BM_SamplePosition_Detour(benchmark::State& state) {
-    const NavMesh& mesh = SharedMesh();
-    const auto& qs = Queries();
+    const int which = static_cast<int>(state.range(0));
+    const NavMesh& mesh = QueryMesh(which);
+    const auto& qs = QueriesOn(which);
     std::size_t i = 0;
     for (auto _ : state) {
         Vec3 out;
@@ -173,11 +337,12 @@ void BM_SamplePosition_Detour(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SamplePosition_Detour);
+BENCHMARK(BM_SamplePosition_Detour)->Arg(0)->Arg(1);
 
 void BM_CalculatePath_Ours(benchmark::State& state) {
-    const NavMesh& mesh = SharedMesh();
-    const auto& qs = Queries();
+    const int which = static_cast<int>(state.range(0));
+    const NavMesh& mesh = QueryMesh(which);
+    const auto& qs = QueriesOn(which);
     NavPath path;
     std::size_t i = 0;
     for (auto _ : state) {
@@ -186,12 +351,14 @@ void BM_CalculatePath_Ours(benchmark::State& state) {
         benchmark::DoNotOptimize(path.corners.data());
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["agreement"] = PathAgreement(which);
 }
-BENCHMARK(BM_CalculatePath_Ours);
+BENCHMARK(BM_CalculatePath_Ours)->Arg(0)->Arg(1);
 
 void BM_CalculatePath_Detour(benchmark::State& state) {
-    const NavMesh& mesh = SharedMesh();
-    const auto& qs = Queries();
+    const int which = static_cast<int>(state.range(0));
+    const NavMesh& mesh = QueryMesh(which);
+    const auto& qs = QueriesOn(which);
     std::vector<float> corners(256 * 3);
     std::size_t i = 0;
     for (auto _ : state) {
@@ -201,7 +368,7 @@ void BM_CalculatePath_Detour(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CalculatePath_Detour);
+BENCHMARK(BM_CalculatePath_Detour)->Arg(0)->Arg(1);
 
 // The per-frame check of the scene's colliders, in a gameplay-sized scene: 15 level roots of 200
 // box colliders each, one root active, one agent standing on it. Figures are per frame, the
@@ -234,7 +401,49 @@ void BM_FrameWithColliderCheck(benchmark::State& state) {
 // Argument 0: the same frame without an agent (nothing asks for the mesh), the engine's floor.
 BENCHMARK(BM_FrameWithColliderCheck)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// Keeps the median of each benchmark's repetitions (its only run without repetitions) and prints
+// each of our queries' median next to Detour's at the end.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median || (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
+                medians_[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Ratios() const {
+        for (const auto& [name, ours] : medians_) {
+            const auto at = name.find("_Ours");
+            if (at == std::string::npos) continue;
+            const auto raw = medians_.find(std::string(name).replace(at, 5, "_Detour"));
+            if (raw == medians_.end() || !(raw->second > 0.0)) continue;
+            std::printf("ratio %s / Detour: %.3f (median)\n", name.c_str(), ours / raw->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> medians_;
+};
+
 }  // namespace
 }  // namespace dh
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    auto given = [&](const char* flag) {
+        return std::any_of(args.begin() + 1, args.end(), [&](const char* a) { return std::strstr(a, flag) == a; });
+    };
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave);
+    if (!given("--benchmark_repetitions")) args.push_back(repetitions);
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    dh::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.Ratios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -223,10 +223,16 @@ TEST(RegisterClipLengths, ReadsTheLengthOfEveryWaveInTheFolder) {
     write("step.wav", Wave(1, 1, 8000, 16, Pcm16(std::vector<int16_t>(4000, 1))));
     write("broken.wav", {'n', 'o'});
     write("notes.txt", {'x'});
+    write("empty.wav", {});
     test::World w;
-    EXPECT_EQ(RegisterClipLengths(w->audio(), dir.string()), 1);
+    EXPECT_EQ(RegisterClipLengths(w->audio(), dir.string(), &w->log()), 1);
     EXPECT_DOUBLE_EQ(w->audio().ClipLength("step"), 0.5);
-    EXPECT_DOUBLE_EQ(w->audio().ClipLength("broken"), 1.0);  // the default for an unknown clip
+    // A file that is no clip plays as the blip, and lasts as long; the log names it and says why.
+    EXPECT_DOUBLE_EQ(w->audio().ClipLength("broken"), SynthBlip(22050).seconds());
+    EXPECT_DOUBLE_EQ(w->audio().ClipLength("empty"), SynthBlip(22050).seconds());
+    EXPECT_EQ(w.log(), (std::vector<std::string>{
+                           "warning: " + (dir / "broken.wav").string() + ": not a RIFF WAVE file; it plays as a short tone",
+                           "warning: " + (dir / "empty.wav").string() + ": not a RIFF WAVE file; it plays as a short tone"}));
     std::filesystem::remove_all(dir);
 }
 

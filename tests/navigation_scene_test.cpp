@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/navigation_scene.h"
 #include "engine/scene_loader.h"
 #include "fixture.h"
 #include "platform/animator.h"
@@ -136,7 +140,7 @@ TEST_F(SceneNavTest, DoorLeafSwingsWithItsColliderAndTheMeshFollowsOnceItStands)
     EXPECT_LT(path.Length(), 6.5f);  // straight through the doorway
 }
 
-TEST_F(SceneNavTest, AReloadKeepsTheMeshOrTakesItFromTheCache) {
+TEST_F(SceneNavTest, AReloadKeepsTheMeshAndABarrierChangesOnlyItsTiles) {
     const int polygons = nav().lastBuild().polygons;
     const uint64_t first = nav().generation();
     w->LoadScene("Yard");
@@ -144,14 +148,102 @@ TEST_F(SceneNavTest, AReloadKeepsTheMeshOrTakesItFromTheCache) {
     EXPECT_EQ(nav().generation(), first);  // the same colliders: the same mesh stays in use
     EXPECT_TRUE(w->FindPath("Bear")->GetComponent<NavMeshAgent>()->isOnNavMesh());
 
-    w->FindPath("Barrier")->SetActive(false);  // another mesh...
+    const int tiles = nav().lastBuild().tiles;
+    w->FindPath("Barrier")->SetActive(false);  // another mesh, in the tiles around the barrier...
     w.Frames(1);
-    EXPECT_FALSE(nav().lastBuild().cached);
-    w->LoadScene("Yard");  // ...and back to the first, from the cache
+    EXPECT_FALSE(nav().lastBuild().full);
+    EXPECT_GT(nav().lastBuild().tiles, 0);
+    EXPECT_LT(nav().lastBuild().tiles, tiles);
+    w->LoadScene("Yard");  // ...and back to the first, built whole
     w.Frames(2);
-    EXPECT_TRUE(nav().lastBuild().cached);
+    EXPECT_TRUE(nav().lastBuild().full);
     EXPECT_EQ(nav().lastBuild().polygons, polygons);
     EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Partial);
+}
+
+// The answers a mesh gives over the yard: the nearest points on a half-metre grid and paths
+// between a few of them.
+std::vector<Vec3> Answers(const NavMesh& mesh) {
+    std::vector<Vec3> out;
+    for (float x = -10.0f; x <= 10.0f; x += 0.5f)
+        for (float z = -10.0f; z <= 10.0f; z += 0.5f) {
+            Vec3 hit(-99.0f);
+            mesh.SamplePosition({x, 0.3f, z}, 1.0f, &hit);
+            out.push_back(hit);
+        }
+    NavPath path;
+    for (const Vec3& to : {kNorth, Vec3(9, 0, 9), Vec3(-9, 0, 4), Vec3(8, 0, -8)}) {
+        mesh.CalculatePath(kSouth, to, &path);
+        out.insert(out.end(), path.corners.begin(), path.corners.end());
+        out.push_back(Vec3(static_cast<float>(path.status)));
+    }
+    return out;
+}
+
+TEST_F(SceneNavTest, TilesUpdatedAfterEachChangeAnswerAsAWholeBuildOfTheSceneThen) {
+    auto* anim = w->FindPath("Door")->GetComponent<Animator>();
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"barrier off", [&] { w->FindPath("Barrier")->SetActive(false); }},
+        {"door open", [&] { anim->SetBool("DoorOpen", true); }},
+        {"wall moved", [&] { w->FindPath("WallMiddle")->transform().SetPosition({4.6f, 1.25f, 2.0f}); }},
+        {"barrier on", [&] { w->FindPath("Barrier")->SetActive(true); }},
+        {"wall gone", [&] { w->Destroy(*w->FindPath("WallWest")); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        w.Frames(90);  // the door's clip runs a second
+        NavMesh whole;
+        ASSERT_TRUE(whole.Build(GeometryOf(CollectSources(w.engine())), nav().mesh().settings())) << what;
+        EXPECT_FALSE(nav().lastBuild().full) << what;
+        EXPECT_EQ(nav().mesh().polygonCount(), whole.polygonCount()) << what;
+        EXPECT_EQ(Answers(nav().mesh()), Answers(whole)) << what;
+    }
+    EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Complete);  // through the open door
+}
+
+// Colliders the grid cannot hold (a size past any floor, not a finite number, a tower kilometres
+// tall) are left out and named in the log, once; the mesh of the rest is built.
+TEST(SceneNav, AColliderTheGridCannotHoldIsLeftOutAndNamed) {
+    struct Case {
+        const char* name;
+        Vec3 size;
+        Vec3 position;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Huge", {3.4e38f, 1.0f, 3.4e38f}, {0, 0.5f, 0}, "across"},
+        {"Endless", {INFINITY, 1.0f, 1.0f}, {0, 0.5f, 0}, "not a finite number"},
+        {"Lost", {1.0f, 1.0f, 1.0f}, {NAN, 0.5f, 0}, "not a finite number"},
+        {"Tower", {1.0f, 5000.0f, 1.0f}, {0, 2500.0f, 0}, "tall"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        GameObject& floor = w.Object("Floor");
+        auto& ground = floor.AddComponent<BoxCollider>();
+        ground.size = {10, 0.2f, 10};
+        ground.walkable = true;
+        floor.transform().SetPosition({0, -0.1f, 0});
+        GameObject& bad = w.Object(c.name);
+        bad.AddComponent<BoxCollider>().size = c.size;
+        bad.transform().SetPosition(c.position);
+        w.Frames(1);
+        NavPath path;
+        ASSERT_TRUE(w->navigation().CalculatePath({-4, 0, -4}, {4, 0, 4}, &path)) << c.name;
+        EXPECT_EQ(path.status, NavPathStatus::Complete) << c.name;
+        int named = 0;
+        for (const std::string& line : w.log())
+            if (line.find("navmesh: left out " + std::string(c.name) + ": ") == 0) {
+                ++named;
+                EXPECT_NE(line.find(c.why), std::string::npos) << line;
+            }
+        EXPECT_EQ(named, 1) << c.name;
+        floor.transform().SetPosition({0.5f, -0.1f, 0});  // another build: not named again
+        w.Frames(2);
+        EXPECT_TRUE(w->navigation().mesh().valid()) << c.name;
+        named = 0;
+        for (const std::string& line : w.log()) named += line.find("navmesh: left out") == 0 ? 1 : 0;
+        EXPECT_EQ(named, 1) << c.name;
+    }
 }
 
 // Worlds built in code: colliders made after the first use of the mesh are taken in, and only

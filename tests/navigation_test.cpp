@@ -403,11 +403,11 @@ TEST(Navigation, AgentsAreDeterministic) {
     for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
 }
 
-TEST(Navigation, BuildsAreCachedByContentAndBadInputIsRefused) {
+TEST(Navigation, TheSameTrianglesKeepTheMeshAndBadInputIsRefused) {
     World w;
     Navigation& nav = w->navigation();
     ASSERT_TRUE(nav.BuildFrom(Yard(), NavBuildSettings{}));
-    EXPECT_FALSE(nav.lastBuild().cached);
+    EXPECT_TRUE(nav.lastBuild().full);
     const int polygons = nav.lastBuild().polygons;
     EXPECT_GT(polygons, 0);
     const uint64_t first = nav.generation();
@@ -416,11 +416,10 @@ TEST(Navigation, BuildsAreCachedByContentAndBadInputIsRefused) {
     NavBuildSettings wider;
     wider.agentRadius = 0.5f;
     ASSERT_TRUE(nav.BuildFrom(Yard(), wider));
-    EXPECT_FALSE(nav.lastBuild().cached);
     EXPECT_NE(nav.generation(), first);
     const uint64_t second = nav.generation();
-    ASSERT_TRUE(nav.BuildFrom(Yard(), NavBuildSettings{}));  // back to the first: from the cache
-    EXPECT_TRUE(nav.lastBuild().cached);
+    ASSERT_TRUE(nav.BuildFrom(Yard(), NavBuildSettings{}));  // back to the first: the same mesh again
+    EXPECT_TRUE(nav.lastBuild().full);
     EXPECT_EQ(nav.lastBuild().polygons, polygons);
     EXPECT_NE(nav.generation(), second);  // another mesh: agents re-place themselves
 
@@ -432,6 +431,11 @@ TEST(Navigation, BuildsAreCachedByContentAndBadInputIsRefused) {
     bad.cellSize = 0.0f;
     EXPECT_FALSE(mesh.Build(Yard(), bad, &error));
     EXPECT_EQ(error, "cellSize must be above 0");
+    NavGeometry far;  // two floors two kilometres apart: more tiles than a mesh holds
+    far.AddBox({0, -0.1f, 0}, kNoTurn, {5, 0.2f, 5}, true);
+    far.AddBox({2000, -0.1f, 2000}, kNoTurn, {5, 0.2f, 5}, true);
+    EXPECT_FALSE(mesh.Build(far, NavBuildSettings{}, &error));
+    EXPECT_EQ(error.rfind("scene too large for the cell size", 0), 0u) << error;
     NavGeometry walls;  // nothing walkable
     walls.AddBox({0, 1, 0}, kNoTurn, {5, 2, 0.3f}, false);
     EXPECT_FALSE(mesh.Build(walls, NavBuildSettings{}, &error));

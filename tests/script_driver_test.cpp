@@ -19,6 +19,7 @@
 #include "app/script_paths.h"
 #include "app/script_value.h"
 #include "engine/scene_loader.h"
+#include "binary_run.h"
 #include "fixture.h"
 #include "platform/ui.h"
 
@@ -811,33 +812,6 @@ TEST(AppOptions, ParsesEveryOptionAndRefusesBadOnes) {
 
 // ---- the run set-up -----------------------------------------------------------------------------
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "dh-driver-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    void Write(const std::string& rel, const std::string& text) const {
-        fs::create_directories((path_ / rel).parent_path());
-        std::ofstream(path_ / rel, std::ios::binary) << text;
-    }
-    std::string Read(const std::string& rel) const {
-        std::ifstream in(path_ / rel, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    fs::path path_;
-};
-
 TEST(AppSession, PersistentSceneComesFirstAndPrefsAreSetBeforeTheStart) {
     TempDir dir;
     dir.Write(
@@ -883,31 +857,6 @@ expect pref Level 4
 }
 
 // ---- the binary ---------------------------------------------------------------------------------
-
-struct BinaryRun {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string ShellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-BinaryRun RunBinary(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string cmd = "DUSKHOUSE_PREFS=" + ShellQuote((dir.path() / "user-prefs.db").string()) + " " +
-                      ShellQuote(DH_BINARY);
-    for (const auto& a : args) cmd += " " + ShellQuote(a);
-    cmd += " >" + ShellQuote((dir.path() / "stdout").string()) + " 2>" +
-           ShellQuote((dir.path() / "stderr").string());
-    const int status = std::system(cmd.c_str());
-    BinaryRun r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = dir.Read("stdout");
-    r.err = dir.Read("stderr");
-    return r;
-}
 
 // A splash scene of engine widgets only, so the binary needs no game class to run it.
 void WriteBinaryContent(const TempDir& dir) {

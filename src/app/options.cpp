@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/log.h"
+
 namespace dh {
 
 namespace {
@@ -33,7 +35,7 @@ Json ParseJsonValue(const std::string& option, const std::string& text) {
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded())
         throw OptionsError(
-            option + ": \"" + text +
+            option + ": \"" + Excerpt(text) +
             "\" is not a JSON value (write a text as \\\"...\\\", a number or true/false as is)");
     return j;
 }
@@ -42,12 +44,12 @@ void ParseField(Options& o, const std::string& v) {
     std::string lhs, rhs;
     const auto dot = v.find('.');
     if (!SplitAssign(v, lhs, rhs) || dot == std::string::npos || dot == 0 || dot + 1 >= lhs.size())
-        throw OptionsError("--field: expected CLASS.FIELD=VALUE, got \"" + v + "\"");
-    FieldOption f{lhs.substr(0, dot), lhs.substr(dot + 1), ParseJsonValue("--field " + lhs, rhs)};
+        throw OptionsError("--field: expected CLASS.FIELD=VALUE, got \"" + Excerpt(v) + "\"");
+    FieldOption f{lhs.substr(0, dot), lhs.substr(dot + 1), ParseJsonValue("--field " + Excerpt(lhs), rhs)};
     const ClassInfo* cls = ClassRegistry::Get().Find(f.cls);
-    if (!cls) throw OptionsError("--field: no component class \"" + f.cls + "\" in this build");
+    if (!cls) throw OptionsError("--field: no component class \"" + Excerpt(f.cls) + "\" in this build");
     if (!cls->Find(f.field))
-        throw OptionsError("--field: class " + f.cls + " has no field \"" + f.field + "\"");
+        throw OptionsError("--field: class " + Excerpt(f.cls) + " has no field \"" + Excerpt(f.field) + "\"");
     o.fields.push_back(std::move(f));
 }
 
@@ -55,39 +57,39 @@ void ParseAsset(Options& o, const std::string& v) {
     std::string lhs, rhs;
     const auto dot = v.find('.');
     if (!SplitAssign(v, lhs, rhs) || dot == std::string::npos || dot == 0 || dot + 1 >= lhs.size())
-        throw OptionsError("--asset: expected NAME.FIELD=VALUE, got \"" + v + "\"");
-    o.assets.push_back({lhs.substr(0, dot), lhs.substr(dot + 1), ParseJsonValue("--asset " + lhs, rhs)});
+        throw OptionsError("--asset: expected NAME.FIELD=VALUE, got \"" + Excerpt(v) + "\"");
+    o.assets.push_back({lhs.substr(0, dot), lhs.substr(dot + 1), ParseJsonValue("--asset " + Excerpt(lhs), rhs)});
 }
 
 void ParseAdsSet(Options& o, const std::string& v) {
     const auto colon = v.find(':');
     std::string key, value;
     if (colon == std::string::npos || !SplitAssign(std::string_view(v).substr(colon + 1), key, value))
-        throw OptionsError("--ads-set: expected UNIT:KEY=VALUE, got \"" + v + "\"");
+        throw OptionsError("--ads-set: expected UNIT:KEY=VALUE, got \"" + Excerpt(v) + "\"");
     AdsSetOption s;
     s.unit = v.substr(0, colon);
     s.key = key;
     if (key == "init") {
         if (!IsAdNetworkName(s.unit))
-            throw OptionsError("--ads-set: init is set for a network (A or B), not \"" + s.unit + "\"");
+            throw OptionsError("--ads-set: init is set for a network (A or B), not \"" + Excerpt(s.unit) + "\"");
         if (value != "ok" && value != "fail" && value != "hold")
-            throw OptionsError("--ads-set " + s.unit + ":init: expected ok, fail or hold, got \"" + value +
+            throw OptionsError("--ads-set " + Excerpt(s.unit) + ":init: expected ok, fail or hold, got \"" + Excerpt(value) +
                                "\"");
         s.value = value;
     } else if (key == "fill" || key == "latency") {
-        if (!IsAdUnitName(s.unit)) throw OptionsError("--ads-set: no ad unit named \"" + s.unit + "\"");
+        if (!IsAdUnitName(s.unit)) throw OptionsError("--ads-set: no ad unit named \"" + Excerpt(s.unit) + "\"");
         double x = 0;
         if (!ParseNumber(value, x) || !std::isfinite(x))
-            throw OptionsError("--ads-set " + s.unit + ":" + key + ": expected a number, got \"" + value +
+            throw OptionsError("--ads-set " + Excerpt(s.unit) + ":" + Excerpt(key) + ": expected a number, got \"" + Excerpt(value) +
                                "\"");
         if (key == "fill" && (x < 0.0 || x > 1.0))
-            throw OptionsError("--ads-set " + s.unit + ":fill: expected 0 to 1, got " + value);
+            throw OptionsError("--ads-set " + Excerpt(s.unit) + ":fill: expected 0 to 1, got " + Excerpt(value));
         if (key == "latency" && x < 0.0)
-            throw OptionsError("--ads-set " + s.unit + ":latency: expected seconds of 0 or more, got " +
-                               value);
+            throw OptionsError("--ads-set " + Excerpt(s.unit) + ":latency: expected seconds of 0 or more, got " +
+                               Excerpt(value));
         s.value = x;
     } else {
-        throw OptionsError("--ads-set: unknown key \"" + key + "\" (fill, latency or init)");
+        throw OptionsError("--ads-set: unknown key \"" + Excerpt(key) + "\" (fill, latency or init)");
     }
     o.adsSets.push_back(std::move(s));
 }
@@ -95,10 +97,10 @@ void ParseAdsSet(Options& o, const std::string& v) {
 void ParsePref(Options& o, const std::string& v) {
     std::string key, value;
     int32_t x = 0;
-    if (!SplitAssign(v, key, value)) throw OptionsError("--pref: expected KEY=VALUE, got \"" + v + "\"");
+    if (!SplitAssign(v, key, value)) throw OptionsError("--pref: expected KEY=VALUE, got \"" + Excerpt(v) + "\"");
     if (!ParseNumber(value, x))
-        throw OptionsError("--pref " + key + ": expected a whole number within 32 bits, got \"" + value +
-                           "\"");
+        throw OptionsError("--pref " + Excerpt(key) + ": expected a whole number within 32 bits, got \"" +
+                           Excerpt(value) + "\"");
     o.prefs.push_back({key, x});
 }
 
@@ -121,7 +123,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
          [&](const std::string& v) {
              if (seedGiven) throw OptionsError("--seed given twice");
              if (!ParseNumber(v, o.seed))
-                 throw OptionsError("--seed: expected a whole number of 0 or more, got \"" + v + "\"");
+                 throw OptionsError("--seed: expected a whole number of 0 or more, got \"" + Excerpt(v) + "\"");
              seedGiven = true;
          }},
         {"--fixed-dt",
@@ -130,7 +132,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
              if (!ParseNumber(v, o.fixedDt) || !std::isfinite(o.fixedDt) || o.fixedDt <= 0.0 ||
                  o.fixedDt > 1.0)
                  throw OptionsError(
-                     "--fixed-dt: expected seconds per frame, more than 0 and at most 1, got \"" + v + "\"");
+                     "--fixed-dt: expected seconds per frame, more than 0 and at most 1, got \"" + Excerpt(v) + "\"");
              dtGiven = true;
          }},
         {"--prefs", [&](const std::string& v) { SetOnce(o.prefsPath, v, "--prefs"); }},
@@ -145,7 +147,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
          [&](const std::string& v) {
              double s = 0;
              if (!ParseNumber(v, s) || !std::isfinite(s) || s < 0.0)
-                 throw OptionsError("--seconds: expected seconds of 0 or more, got \"" + v + "\"");
+                 throw OptionsError("--seconds: expected seconds of 0 or more, got \"" + Excerpt(v) + "\"");
              SetOnce(o.seconds, s, "--seconds");
          }},
         {"--content", [&](const std::string& v) { SetOnce(o.contentDir, v, "--content"); }},
@@ -153,7 +155,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
          [&](const std::string& v) {
              int64_t n = 0;
              if (!ParseNumber(v, n) || n < 1)
-                 throw OptionsError("--bench-frames: expected a number of frames of 1 or more, got \"" + v +
+                 throw OptionsError("--bench-frames: expected a number of frames of 1 or more, got \"" + Excerpt(v) +
                                     "\"");
              SetOnce(o.benchFrames, n, "--bench-frames");
          }},
@@ -186,8 +188,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
         const auto it = valued.find(name);
         if (it == valued.end()) {
-            if (arg.rfind("-", 0) == 0) throw OptionsError("unknown option " + name);
-            throw OptionsError("unexpected argument \"" + arg + "\"");
+            if (arg.rfind("-", 0) == 0) throw OptionsError("unknown option " + Excerpt(name));
+            throw OptionsError("unexpected argument \"" + Excerpt(arg) + "\"");
         }
         if (!inlineValue) {
             if (i + 1 >= args.size()) throw OptionsError(name + " needs a value");
@@ -196,7 +198,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (value.empty()) throw OptionsError(name + " needs a value");
         it->second(value);
     }
+    if (o.seconds && !FramesIn(*o.seconds, o.fixedDt))
+        throw OptionsError("--seconds: at most " + std::to_string(static_cast<long long>(kMaxFrames * o.fixedDt)) +
+                           " seconds at " + std::to_string(o.fixedDt) + " s a frame");
     return o;
+}
+
+std::optional<long long> FramesIn(double seconds, double dt) {
+    if (!(seconds > 0.0)) return 0;
+    const double frames = std::ceil(seconds / dt - 1e-7);
+    if (!(frames <= static_cast<double>(kMaxFrames))) return std::nullopt;
+    return static_cast<long long>(frames);
 }
 
 std::string UsageText() {

@@ -74,6 +74,13 @@ struct Options {
     bool playersWindow = false;
 };
 
+// The most frames a run, a `wait` or an `until` may take (over 190 days at 60 frames a second):
+// longer is refused rather than turned into a count that does not fit.
+inline constexpr long long kMaxFrames = 1'000'000'000;
+// The frames that `seconds` take at `dt` seconds a frame, rounded up ("1 s" at 1/60 s is 60, not
+// 61 from rounding noise); 0 for 0 or less; nothing past kMaxFrames.
+std::optional<long long> FramesIn(double seconds, double dt);
+
 // Parses the words after the program name. Throws OptionsError for an unknown option, a missing
 // or malformed value, or a single-valued option given twice. Accepts `--name VALUE` and
 // `--name=VALUE` alike.

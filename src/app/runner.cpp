@@ -44,14 +44,12 @@ std::string Canonical(const fs::path& p) {
     return ec ? p.string() : c.string();
 }
 
-std::string MakeTempDir() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "duskhouse-script-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw SetupError("cannot make a temporary folder for the preference store in " + base.string());
-    return pattern;
+// ": <the first error line written since line `from`>", or "" when there is none.
+std::string LoggedReason(const Log& log, std::size_t from) {
+    const auto& lines = log.Lines();
+    for (std::size_t i = from > log.Dropped() ? from - log.Dropped() : 0; i < lines.size(); ++i)
+        if (lines[i].rfind("error: ", 0) == 0) return ": " + lines[i].substr(7);
+    return "";
 }
 
 }  // namespace
@@ -97,16 +95,27 @@ Session::Session(const Options& options, RunKind kind)
     contentDir_ = ResolveContentDir(options);
     e.SetContentDir(contentDir_);
     // A sound played once stops when its clip ends, in every run, headless or not.
-    RegisterClipLengths(e.audio(), (fs::path(contentDir_) / "audio").string());
+    RegisterClipLengths(e.audio(), (fs::path(contentDir_) / "audio").string(), &e.log());
     e.random().Seed(options.seed);
 
     if ((kind == RunKind::Script || kind == RunKind::Tour) && !options.prefsPath) {
-        tempDir_.path = MakeTempDir();
-        prefsPath_ = (fs::path(tempDir_.path) / "prefs.db").string();
+        try {
+            runFolder_ = std::make_unique<RunFolder>();
+        } catch (const std::runtime_error& ex) {
+            throw SetupError(ex.what());
+        }
+        prefsPath_ = (fs::path(runFolder_->path()) / "prefs.db").string();
     } else {
         prefsPath_ = ResolvePrefsPath(options.prefsPath);
     }
     e.SetPrefs(OpenSqlitePrefStore(prefsPath_, e.log()));
+    // The tour plays a new game from the splash screen: the walkthroughs meet the menus of a
+    // first start. A store with a game in it already would take them elsewhere.
+    if (kind == RunKind::Tour && options.prefsPath && !e.prefs().Keys().empty())
+        throw SetupError("--prefs " + prefsPath_ +
+                         ": the autoplay plays a new game and needs a store without one (this one has " +
+                         std::to_string(e.prefs().Keys().size()) +
+                         " key(s)); name a new file or leave --prefs out for a store of its own");
     for (const PrefOption& p : options.prefs) e.prefs().SetInt(p.key, p.value);
     if (!options.prefs.empty()) e.prefs().Commit();
 
@@ -136,20 +145,19 @@ Session::LogFile::~LogFile() {
     if (file) std::fclose(file);
 }
 
-Session::TempFolder::~TempFolder() {
-    if (path.empty()) return;
-    std::error_code ec;
-    fs::remove_all(path, ec);
-}
-
 void Session::Start() {
     const auto started = std::chrono::steady_clock::now();
     Engine& e = *engine_;
-    if (startScene_ != kPersistentScene && e.HasScene(kPersistentScene)) e.LoadAdditive(kPersistentScene);
+    // The engine logs why a scene was not loaded; the refusal repeats it, as a tour's engine log
+    // goes only to --log. A run without the objects of the whole run, or without its first scene,
+    // has nothing to play or test.
+    const std::size_t logAt = e.log().Written();
+    if (startScene_ != kPersistentScene && e.HasScene(kPersistentScene) && !e.LoadAdditive(kPersistentScene))
+        throw SetupError("the scene " + std::string(kPersistentScene) + " could not be loaded" +
+                         LoggedReason(e.log(), logAt));
     e.StartWith(startScene_);
-    // The engine has logged why; a run without its first scene has nothing to play or test.
     if (e.activeScene() != startScene_)
-        throw SetupError("the start scene " + startScene_ + " could not be loaded");
+        throw SetupError("the start scene " + startScene_ + " could not be loaded" + LoggedReason(e.log(), logAt));
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
     char line[200];
     std::snprintf(line, sizeof line, "start scene %s built and placed in %.2f ms", startScene_.c_str(),

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/run_folder.h"
 #include "platform/engine.h"
 
 namespace dh {
@@ -72,12 +73,8 @@ private:
         std::FILE* file = nullptr;
         ~LogFile();
     };
-    struct TempFolder {
-        std::string path;
-        ~TempFolder();
-    };
     const Options& options_;
-    TempFolder tempDir_;
+    std::unique_ptr<RunFolder> runFolder_;
     LogFile logFile_;
     std::unique_ptr<Engine> engine_;
     std::string contentDir_;

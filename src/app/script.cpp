@@ -144,9 +144,10 @@ void Driver::Say(const std::string& text) {
 // ---- commands -----------------------------------------------------------------------------------
 
 long long Driver::FramesFor(double seconds) const {
-    if (!(seconds > 0.0)) return 0;
-    // "wait 1" at 1/60 s is 60 frames, not 61 from rounding noise.
-    return static_cast<long long>(std::ceil(seconds / options_.fixedDt - 1e-7));
+    if (const auto frames = FramesIn(seconds, options_.fixedDt)) return *frames;
+    throw Failure("at most " + std::to_string(kMaxFrames) + " frames (" +
+                      Seconds(static_cast<double>(kMaxFrames) * options_.fixedDt) + ")",
+                  Seconds(seconds));
 }
 
 void Driver::RunFrames(long long n) {
@@ -188,8 +189,8 @@ void Driver::Execute(const Command& c) {
     }
     if (n == "frames") {
         const double count = Number(c.args[0]);
-        if (count < 0 || count != std::floor(count))
-            throw Failure("a whole number of frames", FormatJson(count));
+        if (count < 0 || count != std::floor(count) || count > static_cast<double>(kMaxFrames))
+            throw Failure("a whole number of frames from 0 to " + std::to_string(kMaxFrames), FormatJson(count));
         return RunFrames(static_cast<long long>(count));
     }
     if (n == "until") return Until(c);
@@ -217,15 +218,17 @@ void Driver::Execute(const Command& c) {
     }
     if (n == "remember") return Remember(c);
     if (n == "log mark") {
-        logCursor_ = engine_.log().Lines().size();
+        MarkLog();
         return;
     }
     if (n == "set") return QueueSet(c);
     if (n == "pref set") {
         const std::string key = Text(c.args[0]);
         const Json v = Value(c.args[1]);
-        if (!v.is_number_integer() || v.get<long long>() < INT32_MIN || v.get<long long>() > INT32_MAX)
-            throw Failure("a whole number within 32 bits for pref " + key, FormatJson(v));
+        // An unsigned value past the signed range would read back as a negative one.
+        const bool fits = v.is_number_integer() && !(v.is_number_unsigned() && v.get<uint64_t>() > INT32_MAX) &&
+                          v.get<long long>() >= INT32_MIN && v.get<long long>() <= INT32_MAX;
+        if (!fits) throw Failure("a whole number within 32 bits for pref " + key, FormatJson(v));
         engine_.prefs().SetInt(key, static_cast<int32_t>(v.get<long long>()));
         engine_.prefs().Commit();
         return;
@@ -464,33 +467,38 @@ Check Driver::Evaluate(const Command& c, bool commit) {
 }
 
 Check Driver::EvaluateLog(const Command& c, bool commit) {
-    const std::vector<std::string>& lines = engine_.log().Lines();
+    // The cursor counts lines of the whole run; the log keeps only its latest lines in memory.
+    const Log& log = engine_.log();
+    const std::vector<std::string>& lines = log.Lines();
     const std::string text = Text(c.args[0]);
     const bool containing = c.name.size() > 11 && c.name.compare(c.name.size() - 11, 11, " containing") == 0;
     const auto matches = [&](const std::string& line) {
         return containing ? line.find(text) != std::string::npos : line == text;
     };
     const std::string what = std::string(containing ? "containing " : "") + Quoted(text);
-    const std::size_t from = std::min(logCursor_, lines.size());
+    const std::size_t from = std::min(logCursor_ > log.Dropped() ? logCursor_ - log.Dropped() : 0, lines.size());
     const std::size_t after = lines.size() - from;
+    const std::size_t unkept = logCursor_ < log.Dropped() ? log.Dropped() - logCursor_ : 0;
+    const std::string lost =
+        unkept ? " (" + std::to_string(unkept) + " earlier line(s) after it are no longer kept)" : "";
     if (c.name == "expect log count") {
         const double want = Number(c.args[1]);
         std::size_t count = 0;
         for (std::size_t i = from; i < lines.size(); ++i) count += matches(lines[i]) ? 1 : 0;
         const bool holds = static_cast<double>(count) == want;
-        if (holds && commit) logCursor_ = lines.size();
+        if (holds && commit) logCursor_ = log.Written();
         return {holds, FormatJson(Json(want)) + " log line(s) " + Quoted(text) + " after the log cursor",
-                std::to_string(count) + " among " + std::to_string(after)};
+                std::to_string(count) + " among " + std::to_string(after) + lost};
     }
     std::size_t hit = lines.size();
     for (std::size_t i = from; i < lines.size() && hit == lines.size(); ++i)
         if (matches(lines[i])) hit = i;
     if (StartsWith(c.name, "expect no log")) {
         return {hit == lines.size(), "no log line " + what + " after the log cursor",
-                hit == lines.size() ? "none" : "the line " + Quoted(lines[hit])};
+                hit == lines.size() ? "none" + lost : "the line " + Quoted(lines[hit])};
     }
-    if (hit < lines.size() && commit) logCursor_ = hit + 1;
-    std::string found = "none among the " + std::to_string(after) + " line(s) after it";
+    if (hit < lines.size() && commit) logCursor_ = log.Dropped() + hit + 1;
+    std::string found = "none among the " + std::to_string(after) + " line(s) after it" + lost;
     if (after > 0) found += " (the last: " + Quoted(lines.back()) + ")";
     return {hit < lines.size(), "a log line " + what + " after the log cursor", found};
 }

@@ -44,7 +44,7 @@ public:
     void ShowOn(FrontEnd& frontEnd) { frontEnd_ = &frontEnd; }
     // Expectations on the log read only what is written from now on (as `log mark` does): a script
     // that continues a run does not see the lines of what came before it.
-    void MarkLog() { logCursor_ = engine_.log().Lines().size(); }
+    void MarkLog() { logCursor_ = engine_.log().Written(); }
     const Memory& memory() const { return memory_; }
 
     // ---- Context ----

@@ -1,11 +1,15 @@
 #include "app/script_parse.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/commands/commands.h"
 #include "app/options.h"
 #include "app/script_value.h"
+#include "platform/log.h"
 #include "platform/services.h"
 
 namespace dh::script {
@@ -32,12 +36,12 @@ bool IsDigits(std::string_view s) {
 }
 
 std::string Quote(const Word& w) {
-    return "\"" + w.text + "\"";
+    return "\"" + Excerpt(w.text) + "\"";
 }
 
 // FIELD, FIELD[i], FIELD.FIELD[i]... after a class name.
 std::string CheckMemberSteps(std::string_view steps, const std::string& whole) {
-    if (steps.empty()) return "\"" + whole + "\": a field name must follow the dot";
+    if (steps.empty()) return "\"" + Excerpt(whole) + "\": a field name must follow the dot";
     std::size_t start = 0;
     while (start <= steps.size()) {
         const auto dot = steps.find('.', start);
@@ -45,11 +49,11 @@ std::string CheckMemberSteps(std::string_view steps, const std::string& whole) {
             steps.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (const auto open = step.find('['); open != std::string_view::npos) {
             if (step.back() != ']' || !IsDigits(step.substr(open + 1, step.size() - open - 2)))
-                return "\"" + whole + "\": an element is written FIELD[i] with i a whole number from 0";
+                return "\"" + Excerpt(whole) + "\": an element is written FIELD[i] with i a whole number from 0";
             step = step.substr(0, open);
         }
         if (!IsIdentifier(step))
-            return "\"" + whole + "\": \"" + std::string(step) + "\" is not a field name";
+            return "\"" + Excerpt(whole) + "\": \"" + Excerpt(step) + "\" is not a field name";
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
@@ -267,7 +271,7 @@ Command ParseExpectation(const std::vector<Form>& forms, const std::vector<Word>
     const Form* f = MatchForm(forms, words, 0);
     if (!f) {
         if (words.empty()) throw ParseError(file, line, std::string(lead) + " needs an expectation");
-        throw ParseError(file, line, "unknown expectation \"" + words[0].text + "\" after " + lead);
+        throw ParseError(file, line, "unknown expectation \"" + Excerpt(words[0].text) + "\" after " + lead);
     }
     Command c;
     c.file = file;
@@ -331,20 +335,20 @@ std::string CheckPathWord(const Word& w) {
     }
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const std::string_view s = segments[i];
-        if (s.empty()) return "PATH \"" + p + "\" has an empty name";
+        if (s.empty()) return "PATH \"" + Excerpt(p) + "\" has an empty name";
         if (i == 0 && s[0] == '@') {
             const auto dot = s.find('.');
             const std::string_view cls =
                 s.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1);
-            if (!IsIdentifier(cls)) return "PATH \"" + p + "\": @ must be followed by a class name";
+            if (!IsIdentifier(cls)) return "PATH \"" + Excerpt(p) + "\": @ must be followed by a class name";
             if (dot != std::string_view::npos)
                 if (std::string why = CheckMemberSteps(s.substr(dot + 1), p); !why.empty()) return why;
             continue;
         }
         if (s[0] == '#') {
-            if (i == 0) return "PATH \"" + p + "\" starts with a child index; start from a name or @Class";
+            if (i == 0) return "PATH \"" + Excerpt(p) + "\" starts with a child index; start from a name or @Class";
             if (!IsDigits(s.substr(1)))
-                return "PATH \"" + p + "\": a child index is # and a whole number from 0";
+                return "PATH \"" + Excerpt(p) + "\": a child index is # and a whole number from 0";
         }
     }
     return "";
@@ -426,7 +430,7 @@ Script ParseScript(std::string_view text, const std::string& file) {
             continue;
         }
         const Form* f = MatchForm(commands, words, 0);
-        if (!f) throw ParseError(file, lineNo, "unknown command \"" + words[0].text + "\"");
+        if (!f) throw ParseError(file, lineNo, "unknown command \"" + Excerpt(words[0].text) + "\"");
         Command c;
         c.file = file;
         c.line = lineNo;
@@ -440,11 +444,21 @@ Script ParseScript(std::string_view text, const std::string& file) {
 }
 
 Script ReadScript(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) throw ParseError(path, 0, "cannot read the script: no such file");
+    if (status.type() == fs::file_type::directory)
+        throw ParseError(path, 0, "cannot read the script: it is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw ParseError(path, 0, "cannot read the script");
+    if (!in) {
+        const int err = errno;
+        throw ParseError(path, 0, std::string("cannot read the script: ") +
+                                      (err ? std::strerror(err) : "the file cannot be opened"));
+    }
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw ParseError(path, 0, "cannot read the script");
+    if (in.bad()) throw ParseError(path, 0, "cannot read the script: reading it failed");
     return ParseScript(text.str(), path);
 }
 

@@ -1,7 +1,10 @@
 #include "app/script_value.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+
+#include "platform/log.h"
 
 namespace dh::script {
 
@@ -25,7 +28,7 @@ bool ParseTerm(std::string_view s, Term& t, std::string& why) {
     if (s[0] != '$') {
         t.literal = Json::parse(s, nullptr, false);
         if (t.literal.is_discarded()) {
-            why = "\"" + std::string(s) + "\" is not a value (a JSON literal, $NAME or a quoted text)";
+            why = "\"" + Excerpt(s) + "\" is not a value (a JSON literal, $NAME or a quoted text)";
             return false;
         }
         return true;
@@ -35,17 +38,18 @@ bool ParseTerm(std::string_view s, Term& t, std::string& why) {
     t.isVar = true;
     t.var = std::string(s.substr(1, i - 1));
     if (t.var.empty()) {
-        why = "\"" + std::string(s) + "\": $ must be followed by a name";
+        why = "\"" + Excerpt(s) + "\": $ must be followed by a name";
         return false;
     }
     if (i == s.size()) return true;
     if (s[i] != '+' && s[i] != '-') {
-        why = "\"" + std::string(s) + "\": expected $NAME, $NAME+N or $NAME-N";
+        why = "\"" + Excerpt(s) + "\": expected $NAME, $NAME+N or $NAME-N";
         return false;
     }
     Json n = Json::parse(s.substr(i + 1), nullptr, false);
-    if (n.is_discarded() || !n.is_number() || s.substr(i + 1).find('-') == 0) {
-        why = "\"" + std::string(s) + "\": the offset after $" + t.var + " must be a number";
+    if (n.is_discarded() || !n.is_number() || s.substr(i + 1).find('-') == 0 ||
+        (n.is_number_unsigned() && n.get<unsigned long long>() > LLONG_MAX)) {
+        why = "\"" + Excerpt(s) + "\": the offset after $" + Excerpt(t.var) + " must be a number";
         return false;
     }
     t.hasOffset = true;
@@ -107,37 +111,37 @@ bool ParseValueForm(const Word& word, bool expectation, ValueForm& out, std::str
     if (!structured) {
         if (const auto tilde = s.rfind('~'); tilde != std::string_view::npos) {
             if (!expectation) {
-                why = "\"" + word.text + "\": a tolerance is only for expectations";
+                why = "\"" + Excerpt(word.text) + "\": a tolerance is only for expectations";
                 return false;
             }
             Json tol = Json::parse(s.substr(tilde + 1), nullptr, false);
             if (tol.is_discarded() || !tol.is_number() || tol.get<double>() < 0.0) {
-                why = "\"" + word.text + "\": ~ must be followed by a tolerance of 0 or more";
+                why = "\"" + Excerpt(word.text) + "\": ~ must be followed by a tolerance of 0 or more";
                 return false;
             }
             out.tolerance = tol.get<double>();
             s = s.substr(0, tilde);
             if (s.find("..") != std::string_view::npos) {
-                why = "\"" + word.text + "\": a range takes no tolerance";
+                why = "\"" + Excerpt(word.text) + "\": a range takes no tolerance";
                 return false;
             }
             if (!ParseTerm(s, out.a, why)) return false;
             if (!IsNumberTerm(out.a)) {
-                why = "\"" + word.text + "\": a tolerance goes after a number";
+                why = "\"" + Excerpt(word.text) + "\": a tolerance goes after a number";
                 return false;
             }
             return true;
         }
         if (const auto dots = s.find(".."); dots != std::string_view::npos) {
             if (!expectation) {
-                why = "\"" + word.text + "\": a range is only for expectations";
+                why = "\"" + Excerpt(word.text) + "\": a range is only for expectations";
                 return false;
             }
             out.isRange = true;
             if (!ParseTerm(s.substr(0, dots), out.a, why) || !ParseTerm(s.substr(dots + 2), out.b, why))
                 return false;
             if (!IsNumberTerm(out.a) || !IsNumberTerm(out.b)) {
-                why = "\"" + word.text + "\": a range runs between two numbers";
+                why = "\"" + Excerpt(word.text) + "\": a range runs between two numbers";
                 return false;
             }
             return true;
@@ -155,7 +159,15 @@ Json EvalTerm(const Term& t, const Memory& memory) {
     const Json& v = it->second;
     if (!v.is_number())
         throw Failure("a number remembered as " + t.var + " (for $" + t.var + "+N)", FormatJson(v));
-    if (BothIntegers(v, t.offset)) return v.get<long long>() + t.offset.get<long long>();
+    if (BothIntegers(v, t.offset)) {
+        long long sum = 0;
+        const bool fits = !(v.is_number_unsigned() && v.get<unsigned long long>() > LLONG_MAX) &&
+                          !__builtin_add_overflow(v.get<long long>(), t.offset.get<long long>(), &sum);
+        if (!fits)
+            throw Failure("$" + t.var + " with its offset within 64-bit whole numbers",
+                          FormatJson(v) + " and " + FormatJson(t.offset));
+        return sum;
+    }
     return v.get<double>() + t.offset.get<double>();
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/log.h"
 #include "platform/services.h"
 
 namespace dh {
@@ -169,7 +170,7 @@ bool IsPlainClipName(const std::string& name) {
            name.find("..") == std::string::npos;
 }
 
-int RegisterClipLengths(Audio& audio, const std::string& dir) {
+int RegisterClipLengths(Audio& audio, const std::string& dir, Log* log) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return 0;
@@ -178,11 +179,16 @@ int RegisterClipLengths(Audio& audio, const std::string& dir) {
         if (e.is_regular_file() && e.path().extension() == ".wav") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     int count = 0;
-    for (const auto& f : files)
-        if (auto clip = LoadWav(f.string())) {
+    for (const auto& f : files) {
+        std::string why;
+        if (auto clip = LoadWav(f.string(), &why)) {
             audio.SetClipLength(f.stem().string(), clip->seconds());
             ++count;
+            continue;
         }
+        audio.SetClipLength(f.stem().string(), SynthBlip(22050).seconds());
+        if (log) log->Write("warning: " + f.string() + ": " + Excerpt(why, 120) + "; it plays as a short tone");
+    }
     return count;
 }
 

@@ -5,10 +5,13 @@
 #include <DetourCommon.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <unordered_map>
 
 #include "engine/navigation_detour.h"
 #include "engine/navigation_raw.h"
@@ -143,31 +146,165 @@ void NavMesh::Impl::Reset() {
     polygons = 0;
 }
 
-bool NavMesh::Impl::Load(const std::vector<unsigned char>& data, const NavBuildSettings& s,
-                         int polygonCount) {
+bool NavMesh::Impl::Init(const NavBuildSettings& s, const NavTileGrid& g) {
     Reset();
-    if (data.empty()) return false;
-    // Detour frees the tile data with the mesh, so it gets a copy of its own.
-    auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
-    if (!copy) return false;
-    std::memcpy(copy, data.data(), data.size());
+    dtNavMeshParams params;
+    std::memset(&params, 0, sizeof(params));
+    params.orig[0] = g.originX;
+    params.orig[2] = g.originZ;
+    params.tileWidth = params.tileHeight = g.width;
+    params.maxTiles = kMaxTiles;
+    params.maxPolys = kMaxTilePolygons;
     mesh.reset(dtAllocNavMesh());
-    if (!mesh || dtStatusFailed(mesh->init(copy, static_cast<int>(data.size()), DT_TILE_FREE_DATA))) {
-        if (!mesh) dtFree(copy);
-        Reset();
-        return false;
-    }
+    if (!mesh || dtStatusFailed(mesh->init(&params))) return false;
     query.reset(dtAllocNavMeshQuery());
-    if (!query || dtStatusFailed(query->init(mesh.get(), kMaxSearchNodes))) {
-        Reset();
-        return false;
-    }
+    if (!query || dtStatusFailed(query->init(mesh.get(), kMaxSearchNodes))) return false;
     settings = s;
-    polygons = polygonCount;
+    grid = g;
     snap[0] = std::max(2.0f, s.agentRadius * 4.0f);
     snap[1] = s.agentHeight + s.agentClimb;
     snap[2] = snap[0];
     return true;
+}
+
+namespace {
+// Tiles are built on at most this many threads at once (the calling one included).
+constexpr std::size_t kMaxBuildThreads = 8;
+
+NavBounds BoundsOf(const NavGeometry& g) {
+    NavBounds b;
+    for (const Vec3& v : g.vertices) b.Add(v);
+    return b;
+}
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+}  // namespace
+
+bool NavMesh::Impl::Build(const NavGeometry& geometry, const NavBuildSettings& s, std::string* error) {
+    Reset();
+    if (!NavGeometryProblem(geometry, s, error)) return false;
+    const NavBounds all = BoundsOf(geometry);
+    const NavTileGrid g = NavTileGrid::Over(all, s);
+    const NavTileRange range = g.Span(all);
+    if (!range.ok) {
+        char line[160];
+        std::snprintf(line, sizeof(line), "scene too large for the cell size (%.4g tiles of %d x %d cells, at most %d)",
+                      range.tiles, g.cells, g.cells, kMaxTiles);
+        return Fail(error, line);
+    }
+    if (!Init(s, g)) {
+        Reset();
+        return Fail(error, "out of memory (navigation mesh)");
+    }
+    std::vector<std::pair<int, int>> tiles;
+    for (int z = range.z0; z <= range.z1; ++z)
+        for (int x = range.x0; x <= range.x1; ++x) tiles.emplace_back(x, z);
+    if (!BuildTiles(geometry, range, tiles, error)) {
+        Reset();
+        return false;
+    }
+    if (polygons == 0) {
+        Reset();
+        return Fail(error, "nothing walkable");
+    }
+    return true;
+}
+
+NavMesh::Impl::Update NavMesh::Impl::Rebuild(const NavGeometry& geometry, const std::vector<NavBounds>& changed,
+                                             int* tilesBuilt, std::string* error) {
+    *tilesBuilt = 0;
+    if (!mesh || !NavGeometryProblem(geometry, settings, nullptr)) return Update::NeedsFullBuild;
+    const NavBounds all = BoundsOf(geometry);
+    if (!NavTileGrid::Over(all, settings).SameLattice(grid)) return Update::NeedsFullBuild;
+    const NavTileRange range = grid.Span(all);
+    if (!range.ok) return Update::NeedsFullBuild;
+    std::vector<std::pair<int, int>> tiles;
+    for (const NavBounds& b : changed) {
+        if (b.empty()) continue;
+        const NavTileRange t = grid.Touched(b, settings.cellSize);
+        if (!t.ok) return Update::NeedsFullBuild;
+        for (int z = std::max(t.z0, range.z0); z <= std::min(t.z1, range.z1); ++z)
+            for (int x = std::max(t.x0, range.x0); x <= std::min(t.x1, range.x1); ++x) tiles.emplace_back(x, z);
+    }
+    // Tiles left outside the grid's span (the scene shrank on its far side) go, as a build over
+    // the scene now would not make them.
+    for (const dtMeshTile* tile : Tiles())
+        if (!range.Contains(tile->header->x, tile->header->y)) tiles.emplace_back(tile->header->x, tile->header->y);
+    std::sort(tiles.begin(), tiles.end(),
+              [](const auto& a, const auto& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
+    if (!BuildTiles(geometry, range, tiles, error)) {
+        Reset();
+        return Update::Failed;
+    }
+    *tilesBuilt = static_cast<int>(tiles.size());
+    if (polygons == 0) {
+        Reset();
+        Fail(error, "nothing walkable");
+        return Update::Failed;
+    }
+    return Update::Done;
+}
+
+bool NavMesh::Impl::BuildTiles(const NavGeometry& geometry, const NavTileRange& range,
+                               const std::vector<std::pair<int, int>>& tiles, std::string* error) {
+    // Each tile is a function of the triangles alone, so they are built side by side and put into
+    // the mesh in grid order afterwards: the mesh is the same whichever thread built what.
+    const std::vector<NavBounds> triangles = TriangleBounds(geometry);
+    std::vector<NavTileData> built(tiles.size());
+    std::vector<std::string> errors(tiles.size());
+    std::vector<char> ok(tiles.size(), 1);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < tiles.size();) {
+            const auto [x, z] = tiles[i];
+            if (range.Contains(x, z))
+                ok[i] = BuildTileData(geometry, triangles, settings, grid, x, z, kMaxTilePolygons, &built[i],
+                                      &errors[i]);
+        }
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>(tiles.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < std::min<std::size_t>(helpers, kMaxBuildThreads - 1); ++i)
+            threads.emplace_back(work);
+        work();
+    }
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        if (!ok[i]) return Fail(error, errors[i]);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const auto [x, z] = tiles[i];
+        NavTileData& data = built[i];
+        if (const dtTileRef old = mesh->getTileRefAt(x, z, 0))
+            mesh->removeTile(old, nullptr, nullptr);
+        if (!data.data) continue;
+        if (dtStatusFailed(mesh->addTile(data.data.get(), data.size, DT_TILE_FREE_DATA, 0, nullptr)))
+            return Fail(error, "the navigation data did not load");
+        data.data.release();  // the mesh frees it with the tile now
+    }
+    CountPolygons();
+    return true;
+}
+
+void NavMesh::Impl::CountPolygons() {
+    polygons = 0;
+    for (const dtMeshTile* tile : Tiles()) polygons += tile->header->polyCount;
+}
+
+std::vector<const dtMeshTile*> NavMesh::Impl::Tiles() const {
+    std::vector<const dtMeshTile*> out;
+    if (!mesh) return out;
+    const dtNavMesh& m = *mesh;
+    for (int i = 0; i < m.getMaxTiles(); ++i)
+        if (const dtMeshTile* t = m.getTile(i); t && t->header) out.push_back(t);
+    std::sort(out.begin(), out.end(), [](const dtMeshTile* a, const dtMeshTile* b) {
+        return a->header->y != b->header->y ? a->header->y < b->header->y : a->header->x < b->header->x;
+    });
+    return out;
 }
 
 dtPolyRef NavMesh::Impl::Snap(const float* p, float* nearest) const {
@@ -182,15 +319,7 @@ NavMesh::NavMesh(NavMesh&&) noexcept = default;
 NavMesh& NavMesh::operator=(NavMesh&&) noexcept = default;
 
 bool NavMesh::Build(const NavGeometry& geometry, const NavBuildSettings& settings, std::string* error) {
-    impl_->Reset();
-    std::vector<unsigned char> data;
-    int polygons = 0;
-    if (!BuildNavData(geometry, settings, &data, &polygons, error)) return false;
-    if (!impl_->Load(data, settings, polygons)) {
-        if (error) *error = "the navigation data did not load";
-        return false;
-    }
-    return true;
+    return impl_->Build(geometry, settings, error);
 }
 
 bool NavMesh::valid() const {
@@ -249,14 +378,57 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavPath* path) con
     return true;
 }
 
+namespace {
+// Square metres of a polygon seen from above.
+float AreaOf(const dtMeshTile& tile, const dtPoly& poly) {
+    float a = 0.0f;
+    const float* v0 = &tile.verts[poly.verts[0] * 3];
+    for (int j = 2; j < poly.vertCount; ++j)
+        a += dtTriArea2D(v0, &tile.verts[poly.verts[j - 1] * 3], &tile.verts[poly.verts[j] * 3]);
+    return a;
+}
+}  // namespace
+
 bool NavMesh::RandomPoint(Random& random, Vec3* out) const {
     if (!valid()) return false;
+    // By area over the whole mesh, with three draws whatever its tiling (Detour's own query picks
+    // a tile first, each tile alike, which favours the small pieces of floor at the edge).
+    const dtNavMesh& m = *impl_->mesh;
+    const auto tiles = impl_->Tiles();
+    auto area = AreaOf;
+    auto walked = [&](const dtPoly& poly) {
+        return poly.getType() == DT_POLYTYPE_GROUND && (poly.flags & impl_->filter.getIncludeFlags()) != 0 &&
+               (poly.flags & impl_->filter.getExcludeFlags()) == 0;
+    };
+    double total = 0.0;
+    for (const dtMeshTile* t : tiles)
+        for (int i = 0; i < t->header->polyCount; ++i)
+            if (walked(t->polys[i])) total += area(*t, t->polys[i]);
+    if (!(total > 0.0)) return false;
     RandomScope scope(random);
-    dtPolyRef ref = 0;
-    float p[3];
-    if (dtStatusFailed(impl_->query->findRandomPoint(&impl_->filter, &NavRandom, &ref, p)) || !ref)
-        return false;
-    *out = impl_->Out(p);
+    const double pick = NavRandom() * total;
+    const dtMeshTile* tile = nullptr;
+    int poly = -1;
+    double sum = 0.0;
+    for (const dtMeshTile* t : tiles) {
+        for (int i = 0; i < t->header->polyCount && sum <= pick; ++i)
+            if (walked(t->polys[i])) {
+                sum += area(*t, t->polys[i]);
+                tile = t;
+                poly = i;
+            }
+        if (sum > pick) break;
+    }
+    const dtPoly& p = tile->polys[poly];
+    float verts[3 * DT_VERTS_PER_POLYGON], areas[DT_VERTS_PER_POLYGON], point[3];
+    for (int j = 0; j < p.vertCount; ++j) dtVcopy(&verts[j * 3], &tile->verts[p.verts[j] * 3]);
+    const float s = NavRandom(), t = NavRandom();
+    dtRandomPointInConvexPoly(verts, p.vertCount, areas, s, t, point);
+    const dtPolyRef ref = m.getPolyRefBase(tile) | static_cast<dtPolyRef>(poly);
+    float h = 0.0f;
+    if (dtStatusFailed(impl_->query->getPolyHeight(ref, point, &h))) return false;
+    point[1] = h;
+    *out = impl_->Out(point);
     return true;
 }
 
@@ -317,6 +489,13 @@ bool RawDetourNearest(const NavMesh& mesh, const Vec3& point, float maxDistance,
     return true;
 }
 
+float WalkableArea(const NavMesh& mesh) {
+    double area = 0.0;
+    for (const dtMeshTile* t : mesh.impl().Tiles())
+        for (int i = 0; i < t->header->polyCount; ++i) area += AreaOf(*t, t->polys[i]);
+    return static_cast<float>(area);
+}
+
 int RawDetourPath(const NavMesh& mesh, const Vec3& from, const Vec3& to, float* corners, int maxCorners) {
     const NavMesh::Impl& m = mesh.impl();
     float a[3], b[3], start[3], end[3];
@@ -336,17 +515,6 @@ int RawDetourPath(const NavMesh& mesh, const Vec3& from, const Vec3& to, float* 
 }
 
 // ---- the scene's navigation ---------------------------------------------------------------------
-
-struct Navigation::CacheEntry {
-    uint64_t hash = 0;
-    NavBuildSettings settings;
-    std::vector<unsigned char> data;
-    int polygons = 0;
-};
-
-namespace {
-constexpr std::size_t kCacheSize = 4;
-}
 
 Navigation::Navigation(Engine& engine) : engine_(engine) {}
 Navigation::~Navigation() = default;
@@ -368,7 +536,7 @@ bool Navigation::BuildFrom(const NavGeometry& geometry, const NavBuildSettings& 
     dirty_ = false;
     built_.clear();
     seen_.clear();
-    return Install(geometry, settings);
+    return Install(geometry, settings, nullptr, "built from given geometry");
 }
 
 const NavMesh& Navigation::mesh() {
@@ -396,19 +564,19 @@ void Navigation::Sync() {
     syncedFrame_ = frame;
     if (manual_) return;
     if (dirty_) {
-        Rebuild();
+        Rebuild("the scene changed");
         return;
     }
     if (engine_.lastSerial() != collectedSerial_) {
         // Objects or components were made since the colliders were read: one may be a collider.
         collectedSerial_ = engine_.lastSerial();
         if (!AdoptSources(built_, CollectSources(engine_))) {
-            Rebuild();
+            Reread();  // a collider was made
             return;
         }
     }
     if (!RefreshSources(built_, &now_)) {
-        Rebuild();  // a collider was destroyed: read the scene again
+        Reread();  // a collider was destroyed
         return;
     }
     switch (CompareSources(built_, now_)) {
@@ -416,30 +584,84 @@ void Navigation::Sync() {
             std::swap(seen_, now_);
             return;
         case SourceChange::Switched:
-            Rebuild();  // something was switched on or off: take it in at once
+            Reread();  // something was switched on or off: take it in at once
             return;
         case SourceChange::Moved:
             // Moving static colliders (a door swinging) are taken in once they stand still, so a
-            // motion costs one build, not one a frame.
+            // motion costs one update, not one a frame.
             if (CompareSources(seen_, now_) == SourceChange::None)
-                Rebuild();
+                Reread();
             else
                 std::swap(seen_, now_);
             return;
     }
 }
 
-void Navigation::Rebuild() {
+NavBuildSettings Navigation::SceneSettings() const {
+    if (const auto* s = engine_.FindComponent<NavMeshSettings>()) return s->settings();
+    return {};
+}
+
+NavGeometry Navigation::Geometry(std::vector<NavSource>& sources, const NavBuildSettings& settings) {
+    std::vector<NavBounds> bounds;
+    std::vector<std::string> refused;
+    NavGeometry g = GeometryOf(sources, settings, &bounds, &refused);
+    for (std::size_t i = 0; i < sources.size(); ++i) sources[i].bounds = bounds[i];
+    // Each refused collider is named once while it stays refused.
+    std::sort(refused.begin(), refused.end());
+    for (const std::string& line : refused)
+        if (!std::binary_search(refused_.begin(), refused_.end(), line))
+            engine_.log().Write("navmesh: left out " + line);
+    refused_ = std::move(refused);
+    return g;
+}
+
+void Navigation::Rebuild(const char* why) {
     dirty_ = false;
     collectedSerial_ = engine_.lastSerial();
     built_ = CollectSources(engine_);
+    const NavBuildSettings settings = SceneSettings();
+    const NavGeometry geometry = Geometry(built_, settings);
     seen_ = built_;
-    NavBuildSettings settings;
-    if (const auto* s = engine_.FindComponent<NavMeshSettings>()) settings = s->settings();
-    Install(GeometryOf(built_), settings);
+    Install(geometry, settings, nullptr, why);
 }
 
-bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& settings) {
+void Navigation::Reread() {
+    std::vector<NavSource> all = CollectSources(engine_);
+    collectedSerial_ = engine_.lastSerial();
+    const NavBuildSettings settings = SceneSettings();
+    const NavGeometry geometry = Geometry(all, settings);
+    // What changed: where each collider that came, went or moved was, and where it is now.
+    std::unordered_map<const Component*, const NavSource*> before;
+    std::vector<NavBounds> changed;
+    for (const NavSource& b : built_) {
+        if (b.bounds.empty()) continue;  // it took no part
+        if (b.life && b.life->target)
+            before.emplace(b.collider, &b);
+        else
+            changed.push_back(b.bounds);  // destroyed
+    }
+    for (const NavSource& s : all) {
+        const auto it = before.find(s.collider);
+        if (it == before.end()) {
+            changed.push_back(s.bounds);
+            continue;
+        }
+        const NavSource& b = *it->second;
+        if (b.role != s.role || (s.role != NavRole::None && (b.version != s.version || !(b.shape == s.shape)))) {
+            changed.push_back(b.bounds);
+            changed.push_back(s.bounds);
+        }
+        before.erase(it);
+    }
+    for (const auto& gone : before) changed.push_back(gone.second->bounds);
+    built_ = std::move(all);
+    seen_ = built_;
+    Install(geometry, settings, &changed, "the grid changed");
+}
+
+bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& settings,
+                         const std::vector<NavBounds>* changed, const char* why) {
     const auto started = std::chrono::steady_clock::now();
     const uint64_t hash = geometry.Hash(settings);
     // The same triangles as the mesh in use (a collider that never took part went away): keep
@@ -447,30 +669,23 @@ bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& se
     if (mesh_.valid() && hash == currentHash_) return true;
     NavBuildStats stats;
     stats.triangles = geometry.triangleCount();
-    bool ok = false;
     std::string error;
-    auto hit =
-        std::find_if(cache_.begin(), cache_.end(), [&](const CacheEntry& e) { return e.hash == hash; });
-    if (hit != cache_.end()) {
-        CacheEntry entry = std::move(*hit);
-        cache_.erase(hit);
-        ok = mesh_.impl().Load(entry.data, entry.settings, entry.polygons);
-        stats.cached = true;
-        cache_.push_back(std::move(entry));
-    } else if (geometry.triangleCount() == 0) {
-        mesh_.impl().Reset();
-        error = "no static colliders";
-    } else {
-        CacheEntry entry;
-        entry.hash = hash;
-        entry.settings = settings;
-        if (BuildNavData(geometry, settings, &entry.data, &entry.polygons, &error)) {
-            ok = mesh_.impl().Load(entry.data, settings, entry.polygons);
-            if (cache_.size() >= kCacheSize) cache_.erase(cache_.begin());
-            cache_.push_back(std::move(entry));
+    NavMesh::Impl& m = mesh_.impl();
+    bool ok = false;
+    auto update = NavMesh::Impl::Update::NeedsFullBuild;
+    if (changed && mesh_.valid() && m.settings == settings)
+        update = m.Rebuild(geometry, *changed, &stats.tiles, &error);
+    if (update == NavMesh::Impl::Update::NeedsFullBuild) {
+        stats.full = true;
+        if (geometry.triangleCount() == 0) {
+            m.Reset();
+            error = "no static colliders";
         } else {
-            mesh_.impl().Reset();
+            ok = m.Build(geometry, settings, &error);
         }
+        stats.tiles = static_cast<int>(m.Tiles().size());
+    } else {
+        ok = update == NavMesh::Impl::Update::Done;
     }
     currentHash_ = ok ? hash : 0;
     stats.polygons = ok ? mesh_.polygonCount() : 0;
@@ -478,10 +693,12 @@ bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& se
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     lastBuild_ = stats;
     ++generation_;
-    char line[160];
-    std::snprintf(line, sizeof(line), "navmesh %s: %.2f ms, %d polygons from %d triangles%s",
+    char line[240];
+    std::snprintf(line, sizeof(line), "navmesh %s: %.2f ms, %s %d tile%s%s%s%s, %d polygons from %d triangles",
                   engine_.activeScene().empty() ? "-" : engine_.activeScene().c_str(), stats.milliseconds,
-                  stats.polygons, stats.triangles, stats.cached ? " (cached)" : "");
+                  stats.full ? "built" : "updated", stats.tiles, stats.tiles == 1 ? "" : "s",
+                  stats.full ? " (" : "", stats.full ? why : "", stats.full ? ")" : "", stats.polygons,
+                  stats.triangles);
     PerfLine(ok ? std::string(line) : std::string(line) + ", none built: " + error);
     return ok;
 }

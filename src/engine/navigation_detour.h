@@ -1,7 +1,7 @@
 #pragma once
 // What the navigation code of this folder shares about a built mesh: the Detour objects behind a
-// NavMesh and the conversions between our vectors and Detour's float triples. Engine-internal;
-// game code sees only platform/navigation.h.
+// NavMesh, the tile grid it is laid on, and the conversions between our vectors and Detour's float
+// triples. Engine-internal; game code sees only platform/navigation.h.
 
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/navigation_scene.h"
 #include "platform/navigation.h"
 
 namespace dh {
@@ -22,6 +23,56 @@ inline Vec3 FromDt(const float* v) {
     return {v[0], v[1], v[2]};
 }
 
+// Cells along a side of a tile: a door changes the few tiles it touches, each a small build.
+constexpr int kTileCells = 48;
+// Polygon references are 32 bits: tile bits + polygon bits + at least 10 salt bits. 12 tile bits
+// leave 10 for the polygons of one tile (a tile of 48 x 48 cells makes far fewer).
+constexpr int kTileBits = 12;
+constexpr int kMaxTiles = 1 << kTileBits;
+constexpr int kMaxTilePolygons = 1 << (22 - kTileBits);
+
+// Tiles (x, z) whose squares (or squares and borders) a box reaches; ok is false when there are
+// more than kMaxTiles of them.
+struct NavTileRange {
+    int x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+    double tiles = 0.0;
+    bool ok = false;
+    bool Contains(int x, int z) const { return x >= x0 && x <= x1 && z >= z0 && z <= z1; }
+};
+
+// The square tiles of a mesh, laid from the least x and z of the scene's geometry: the cells lie
+// where one grid over the whole scene would have them. A change that leaves that corner where it
+// was keeps the grid, and every tile the change does not reach.
+struct NavTileGrid {
+    float originX = 0.0f, originZ = 0.0f;
+    float width = 0.0f;  // metres along a side: cells x cellSize
+    int cells = 0;
+    int border = 0;  // cells of the neighbours' ground each tile sees (the agent's radius and more)
+
+    static NavTileGrid Over(const NavBounds& bounds, const NavBuildSettings& settings);
+    bool SameLattice(const NavTileGrid& other) const;
+    // The tiles whose own squares hold part of `b`.
+    NavTileRange Span(const NavBounds& b) const;
+    // The tiles whose squares with their borders reach `b`: those a change inside `b` alters.
+    NavTileRange Touched(const NavBounds& b, float cellSize) const;
+    void TileBox(int tx, int tz, float* lo, float* hi, bool withBorder, float cellSize) const;
+
+private:
+    static NavTileRange Range(double x0, double x1, double z0, double z1);
+};
+
+struct DtFreer {
+    void operator()(unsigned char* p) const;
+};
+
+// One tile of Detour data (dtCreateNavMeshData's output); no data when nothing in the tile is
+// walkable.
+struct NavTileData {
+    std::unique_ptr<unsigned char, DtFreer> data;
+    int size = 0;
+    int polygons = 0;
+};
+
 struct NavMesh::Impl {
     static constexpr int kMaxPathPolys = 1024;
     static constexpr int kMaxCorners = 256;
@@ -31,6 +82,7 @@ struct NavMesh::Impl {
     std::unique_ptr<dtNavMeshQuery, decltype(&dtFreeNavMeshQuery)> query{nullptr, &dtFreeNavMeshQuery};
     dtQueryFilter filter;  // every polygon (each carries flag 1), every area at cost 1
     NavBuildSettings settings;
+    NavTileGrid grid;
     int polygons = 0;
     // How far a point is looked for when it is put onto the mesh (half extents, metres).
     float snap[3] = {2.0f, 2.2f, 2.0f};
@@ -43,14 +95,38 @@ struct NavMesh::Impl {
     mutable std::vector<float> corners = std::vector<float>(kMaxCorners * 3);
 
     void Reset();
-    // Takes a copy of serialised tile data (dtCreateNavMeshData's output).
-    bool Load(const std::vector<unsigned char>& data, const NavBuildSettings& s, int polygonCount);
+    // Builds every tile of `geometry` on a grid laid over it.
+    bool Build(const NavGeometry& geometry, const NavBuildSettings& s, std::string* error);
+    enum class Update { Done, NeedsFullBuild, Failed };
+    // Builds again the tiles a change inside `changed` alters, from `geometry` (all of the
+    // triangles as they are now). NeedsFullBuild, with the mesh untouched, when the geometry now
+    // lays the grid elsewhere (its least x or z moved) or needs more tiles than the mesh holds.
+    Update Rebuild(const NavGeometry& geometry, const std::vector<NavBounds>& changed, int* tilesBuilt,
+                   std::string* error);
     // The polygon under or nearest `p` within the snap box, or 0.
     dtPolyRef Snap(const float* p, float* nearest) const;
+    // The tiles in use, in grid order (z, then x).
+    std::vector<const dtMeshTile*> Tiles() const;
+
+private:
+    bool Init(const NavBuildSettings& s, const NavTileGrid& g);
+    bool BuildTiles(const NavGeometry& geometry, const NavTileRange& range,
+                    const std::vector<std::pair<int, int>>& tiles, std::string* error);
+    void CountPolygons();
 };
 
-// Runs the Recast pipeline over `geometry`; on success `data` holds one tile of Detour data.
-bool BuildNavData(const NavGeometry& geometry, const NavBuildSettings& settings,
-                  std::vector<unsigned char>* data, int* polygons, std::string* error);
+// Checks `settings` and the triangle list (indices in range, finite vertices); false with the
+// reason when the geometry cannot be built.
+bool NavGeometryProblem(const NavGeometry& geometry, const NavBuildSettings& settings, std::string* error);
+// Why the triangles of one collider (`piece`, inside `box`) cannot go into a mesh built with
+// `settings`; empty when they can.
+std::string NavShapeProblem(const NavGeometry& piece, const NavBounds& box, const NavBuildSettings& settings);
+// The box of each triangle.
+std::vector<NavBounds> TriangleBounds(const NavGeometry& geometry);
+// Runs the Recast pipeline over the triangles of `geometry` that reach into tile (tx, tz) of
+// `grid`, its square and its border.
+bool BuildTileData(const NavGeometry& geometry, const std::vector<NavBounds>& triangleBounds,
+                   const NavBuildSettings& settings, const NavTileGrid& grid, int tx, int tz, int maxPolygons,
+                   NavTileData* out, std::string* error);
 
 }  // namespace dh

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/navigation_detour.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
@@ -91,6 +92,30 @@ void AddCapsule(NavGeometry& g, const Vec3& center, const Quat& rotation, int ax
         }
 }
 
+void Append(NavGeometry& g, const NavGeometry& piece) {
+    const auto base = static_cast<int32_t>(g.vertices.size());
+    g.vertices.insert(g.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+    for (int32_t i : piece.indices) g.indices.push_back(base + i);
+    g.walkable.insert(g.walkable.end(), piece.walkable.begin(), piece.walkable.end());
+}
+
+void AddShape(NavGeometry& g, const Transform& t, const ColliderShape& shape, bool walkable) {
+    const Quat rotation = t.rotation();
+    const Vec3 center = t.position() + rotation * shape.center;
+    switch (shape.kind) {
+        case ColliderShape::Kind::Box:
+            g.AddBox(center, rotation, shape.size, walkable);
+            break;
+        case ColliderShape::Kind::Sphere:
+            AddCapsule(g, center, rotation, 1, shape.radius, 0.0f, walkable);
+            break;
+        case ColliderShape::Kind::Capsule:
+            AddCapsule(g, center, rotation, shape.direction, shape.radius,
+                       std::max(shape.height * 0.5f - shape.radius, 0.0f), walkable);
+            break;
+    }
+}
+
 }  // namespace
 
 std::vector<NavSource> CollectSources(Engine& engine) {
@@ -129,6 +154,7 @@ bool AdoptSources(std::vector<NavSource>& built, std::vector<NavSource> all) {
         if (k == built.size() || built[k].collider != s.collider || built[k].role != s.role) return false;
         s.version = built[k].version;
         s.shape = built[k].shape;
+        s.bounds = built[k].bounds;
         ++k;
     }
     while (k < built.size() && built[k].role == NavRole::None) ++k;
@@ -150,30 +176,27 @@ SourceChange CompareSources(const std::vector<NavSource>& before, const std::vec
     return change;
 }
 
-NavGeometry GeometryOf(const std::vector<NavSource>& sources) {
+NavGeometry GeometryOf(const std::vector<NavSource>& sources, const NavBuildSettings& settings,
+                       std::vector<NavBounds>* bounds, std::vector<std::string>* refused) {
     NavGeometry g;
+    if (bounds) bounds->assign(sources.size(), NavBounds{});
     // Walkable surfaces first: the build rasterises them before the obstacles either way, but a
     // stable order keeps the content hash of a scene the same from run to run.
     for (NavRole pass : {NavRole::Walkable, NavRole::Obstacle}) {
-        for (const NavSource& s : sources) {
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const NavSource& s = sources[i];
             if (s.role != pass) continue;
             const auto& c = *static_cast<const Collider*>(s.collider);
-            const Transform& t = c.gameObject().transform();
-            const Quat rotation = t.rotation();
-            const Vec3 center = t.position() + rotation * s.shape.center;
-            const bool walkable = pass == NavRole::Walkable;
-            switch (s.shape.kind) {
-                case ColliderShape::Kind::Box:
-                    g.AddBox(center, rotation, s.shape.size, walkable);
-                    break;
-                case ColliderShape::Kind::Sphere:
-                    AddCapsule(g, center, rotation, 1, s.shape.radius, 0.0f, walkable);
-                    break;
-                case ColliderShape::Kind::Capsule:
-                    AddCapsule(g, center, rotation, s.shape.direction, s.shape.radius,
-                               std::max(s.shape.height * 0.5f - s.shape.radius, 0.0f), walkable);
-                    break;
+            NavGeometry piece;
+            AddShape(piece, c.gameObject().transform(), s.shape, pass == NavRole::Walkable);
+            NavBounds box;
+            for (const Vec3& v : piece.vertices) box.Add(v);
+            if (const std::string why = NavShapeProblem(piece, box, settings); !why.empty()) {
+                if (refused) refused->push_back(c.gameObject().Path() + ": " + why);
+                continue;
             }
+            if (bounds) (*bounds)[i] = box;
+            Append(g, piece);
         }
     }
     return g;

@@ -1,7 +1,9 @@
 #pragma once
 // Which colliders of a scene make its navigation mesh, and their triangles (docs/navigation.md).
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,20 @@
 #include "platform/physics.h"
 
 namespace dh {
+
+// An axis-aligned box in world space; empty until a point is added.
+struct NavBounds {
+    Vec3 lo{INFINITY};
+    Vec3 hi{-INFINITY};
+    bool empty() const { return !(lo.x <= hi.x); }
+    void Add(const Vec3& p) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    void Add(const NavBounds& b) {
+        if (!b.empty()) Add(b.lo), Add(b.hi);
+    }
+};
 
 enum class NavRole : uint8_t {
     None,      // not part of the mesh: inactive, disabled, a trigger or kinematic (it moves)
@@ -23,6 +39,7 @@ struct NavSource {
     bool onAgent = false;  // on an agent's object or below one (read once, when collected)
     uint64_t version = 0;  // transform version of the collider's object
     ColliderShape shape;
+    NavBounds bounds;  // of its triangles when the mesh was made from it (empty: it took no part)
 };
 
 // Every collider of the scene, active or not, in scene order (persistent objects first).
@@ -41,7 +58,11 @@ enum class SourceChange { None, Moved, Switched };
 // Switched: a collider came or went, or changed its role; Moved: only placements changed.
 SourceChange CompareSources(const std::vector<NavSource>& before, const std::vector<NavSource>& now);
 
-// The triangles of the sources that take part, obstacles and walkable surfaces.
-NavGeometry GeometryOf(const std::vector<NavSource>& sources);
+// The triangles of the sources that take part, obstacles and walkable surfaces, for a mesh built
+// with `settings`. A source whose triangles the grid cannot hold (not finite, wider or taller
+// than the grid) is left out, with a line naming it and why in `refused`. `bounds`, when given,
+// gets the box of each source's triangles (empty for those left out or taking no part).
+NavGeometry GeometryOf(const std::vector<NavSource>& sources, const NavBuildSettings& settings = {},
+                       std::vector<NavBounds>* bounds = nullptr, std::vector<std::string>* refused = nullptr);
 
 }  // namespace dh

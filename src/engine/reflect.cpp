@@ -3,6 +3,7 @@
 #include "platform/reflect.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/engine.h"
 
@@ -73,11 +74,19 @@ void Codec<int32_t>::Set(int32_t& v, const Json& j, const ResolveContext&) {
     v = static_cast<int32_t>(x);
 }
 
-void Codec<float>::Set(float& v, const Json& j, const ResolveContext&) {
-    if (!j.is_number()) throw FieldError("expected a number");
+namespace {
+// A number that a float holds: past its range the conversion would give infinity (or be undefined).
+float AsFloat(const Json& j, const std::string& pointer = "") {
+    if (!j.is_number()) throw FieldError("expected a number", pointer);
     const double d = j.get<double>();
-    if (!std::isfinite(d)) throw FieldError("expected a finite number");
-    v = static_cast<float>(d);
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        throw FieldError("expected a number within the float range (about 3.4e38)", pointer);
+    return static_cast<float>(d);
+}
+}  // namespace
+
+void Codec<float>::Set(float& v, const Json& j, const ResolveContext&) {
+    v = AsFloat(j);
 }
 
 void Codec<double>::Set(double& v, const Json& j, const ResolveContext&) {
@@ -89,11 +98,7 @@ namespace {
 template <int N, class V>
 void SetVector(V& v, const Json& j, const char* what) {
     if (!j.is_array() || j.size() != N) throw FieldError(std::string("expected ") + what);
-    for (int i = 0; i < N; ++i) {
-        if (!j[static_cast<std::size_t>(i)].is_number())
-            throw FieldError("expected a number", "/" + std::to_string(i));
-        v[i] = j[static_cast<std::size_t>(i)].get<float>();
-    }
+    for (int i = 0; i < N; ++i) v[i] = AsFloat(j[static_cast<std::size_t>(i)], "/" + std::to_string(i));
 }
 }  // namespace
 

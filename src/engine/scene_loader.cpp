@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/json_text.h"
+
 namespace dh {
 namespace {
 
@@ -580,14 +582,9 @@ Json ReadJsonFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     try {
-        return Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
-        std::string what = e.what();
-        const std::string marker = "parse error at ";
-        const auto at = what.find(marker);
-        if (at != std::string::npos) what = what.substr(at + marker.size());
-        throw SceneError(path + ": " + what);
+        return ParseJsonText(text.str());
+    } catch (const JsonTextError& e) {
+        throw SceneError(path + ": " + e.what());
     }
 }
 

@@ -25,6 +25,7 @@ namespace dh {
 
 class Engine;
 struct NavSource;  // a collider the scene's mesh was built from (engine-internal)
+struct NavBounds;  // a box in world space (engine-internal)
 
 // The agent the mesh is built for, and the grid it is built on.
 struct NavBuildSettings {
@@ -36,6 +37,7 @@ struct NavBuildSettings {
     float cellHeight = 0.1f;   // metres, vertical grid
     // Problems with the values, one line each (empty = usable).
     std::vector<std::string> Problems() const;
+    bool operator==(const NavBuildSettings&) const = default;
 };
 
 // A scene's choice of NavBuildSettings: the first active one in scene order is used; a scene
@@ -86,8 +88,9 @@ struct NavPath {
 struct NavBuildStats {
     double milliseconds = 0.0;  // wall time of the build (perf lines only)
     int polygons = 0;
-    int triangles = 0;    // input triangles
-    bool cached = false;  // taken from the build cache instead of built
+    int triangles = 0;  // input triangles
+    int tiles = 0;      // tiles built: all of the mesh's in a full build, those a change touched else
+    bool full = false;  // the whole mesh was built (a scene placed, the grid moved)
 };
 
 // One built navigation mesh and the queries on it. Queries are const and cheap; none allocates
@@ -124,11 +127,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The engine's navigation: the mesh of the running scene. It is built from the scene's colliders
-// after a scene is placed, at the first use (an agent's start, a query), and again when the static
-// colliders change: at once when one is switched on or off (a barrier), and once they have stood
-// still for a frame when they moved (a door leaf). Geometry seen before comes from a small cache
-// keyed by a content hash. Each build writes a `perf:` line with its time and polygon count.
+// The engine's navigation: the mesh of the running scene, in square tiles. It is built from the
+// scene's colliders after a scene is placed, at the first use (an agent's start, a query), and the
+// tiles a static collider reaches are built again when it changes: at once when one is switched on
+// or off (a barrier), and once they have stood still for a frame when they moved (a door leaf).
+// Each build or update writes a `perf:` line with its time, tiles and polygon count.
 class Navigation {
 public:
     explicit Navigation(Engine& engine);
@@ -161,8 +164,12 @@ public:
 
 private:
     void Sync();
-    void Rebuild();
-    bool Install(const NavGeometry& geometry, const NavBuildSettings& settings);
+    void Rebuild(const char* why);
+    void Reread();
+    NavBuildSettings SceneSettings() const;
+    NavGeometry Geometry(std::vector<NavSource>& sources, const NavBuildSettings& settings);
+    bool Install(const NavGeometry& geometry, const NavBuildSettings& settings,
+                 const std::vector<NavBounds>* changed, const char* why);
 
     Engine& engine_;
     NavMesh mesh_;
@@ -176,8 +183,7 @@ private:
     std::vector<NavSource> built_;  // the colliders the mesh was built from
     std::vector<NavSource> seen_;   // the same as they stood at the last check
     std::vector<NavSource> now_;    // the same as they stand now (kept for its capacity)
-    struct CacheEntry;
-    std::vector<CacheEntry> cache_;
+    std::vector<std::string> refused_;  // colliders left out of the mesh, named in the log
 };
 
 // Moves its object over the scene's navigation mesh towards a destination, every frame in scaled

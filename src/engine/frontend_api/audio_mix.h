@@ -15,6 +15,7 @@
 namespace dh {
 
 class Audio;
+class Log;
 
 // A clip as the mixer plays it: mono samples in [-1, 1] at `rate` frames per second.
 struct PcmClip {
@@ -34,8 +35,10 @@ PcmClip SynthBlip(int rate);
 // A clip name as scene files give it: a plain file name, never a path out of the audio folder.
 bool IsPlainClipName(const std::string& name);
 // Tells `audio` the length of every .wav clip in `dir` (by file name without extension), so a
-// source that plays one once stops playing when the sound does. Returns how many were read.
-int RegisterClipLengths(Audio& audio, const std::string& dir);
+// source that plays one once stops playing when the sound does. A file that cannot be read as a
+// clip plays as the blip (SynthBlip) and gets the blip's length; `log`, when given, hears a
+// "warning: <file>: <reason>" line for it. Returns how many clips were read.
+int RegisterClipLengths(Audio& audio, const std::string& dir, Log* log = nullptr);
 
 // Mixes the sounding sources into interleaved float frames. Play, Stop and the pauses come from
 // the game thread, Mix from the device's thread; one lock keeps them apart, held only briefly.

@@ -4,9 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "engine/scene_loader.h"
 #include "engine/sim/sim_core.h"
 #include "platform/engine.h"
 
@@ -19,19 +18,12 @@ using sim::Core;
 // Scripted runs start their UTC clock here (2025-01-01 00:00 UTC), so expiry replays exactly.
 constexpr double kScriptEpoch = 1735689600.0;
 
+// The settings files are JSON files like any other the game reads, refused the same way.
 sim::Json ReadSettingsJson(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AdSettingsError(path + ": cannot read the file");
-    std::stringstream text;
-    text << in.rdbuf();
     try {
-        return sim::Json::parse(text.str());
-    } catch (const sim::Json::parse_error& e) {
-        std::string what = e.what();
-        const std::string marker = "parse error at ";
-        const auto at = what.find(marker);
-        if (at != std::string::npos) what = what.substr(at + marker.size());
-        throw AdSettingsError(path + ": " + what);
+        return ReadJsonFile(path);
+    } catch (const SceneError& e) {
+        throw AdSettingsError(e.what());
     }
 }
 
