@@ -1,7 +1,8 @@
 // What a scene load costs: building a scene of 10k, 100k and 1M objects from its parsed file
 // (pass 1 to 3, nothing placed), the same placed and then replaced, a million children of one
-// object, and a level switch of the shipped gameplay scene (the file kept between loads, the
-// level's objects built, placed and started, one frame run). Figures are ns per object, or ms
+// object, one animator of up to 200k parameters, and a level switch of the shipped gameplay
+// scene (the file kept between loads, the level's objects built, placed and started, one frame
+// run). Figures are ns per object, or ms
 // per switch; repetitions are interleaved.
 
 #include <benchmark/benchmark.h>
@@ -36,16 +37,21 @@ void PerObject(benchmark::State& state, int count) {
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Passes 1 to 3 of a scene of `count` objects, all roots or all children of one root.
-void BuildFlat(benchmark::State& state, bool underOneRoot) {
-    const int count = static_cast<int>(state.range(0));
-    const Json& scene = FlatScene(count, underOneRoot);
+// Passes 1 to 3 of `scene` once per iteration.
+void StageRepeatedly(benchmark::State& state, const Json& scene) {
     Engine e;
     for (auto _ : state) {
         StagedScene staged;
         BuildSceneFromJson(e, scene, "bench", "", staged);
         benchmark::DoNotOptimize(staged.roots.data());
     }
+}
+
+// Passes 1 to 3 of a scene of `count` objects, all roots or all children of one root.
+void BuildFlat(benchmark::State& state, bool underOneRoot) {
+    const int count = static_cast<int>(state.range(0));
+    const Json& scene = FlatScene(count, underOneRoot);
+    StageRepeatedly(state, scene);
     PerObject(state, count);
 }
 
@@ -70,6 +76,26 @@ void BM_LoadPlaceReplace(benchmark::State& state) {
     PerObject(state, count);
 }
 BENCHMARK(BM_LoadPlaceReplace)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One animator declaring `count` parameters, a clip driven by the last one: built and checked
+// as a scene file is (passes 1 to 3). Figures are ns per parameter.
+void BM_AnimatorParameters(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Json parameters = Json::array();
+    for (int i = 0; i < count; ++i) parameters.push_back({{"name", "p" + std::to_string(i)}});
+    const Json clips = Json::array({{{"name", "Last"}, {"param", "p" + std::to_string(count - 1)}, {"length", 1}}});
+    const Json scene = {
+        {"objects",
+         Json::array({{{"name", "Rig"},
+                       {"components",
+                        Json::array({{{"type", "Animator"},
+                                      {"fields", {{"parameters", std::move(parameters)}, {"clips", clips}}}}})}}})}};
+    StageRepeatedly(state, scene);
+    PerObject(state, count);
+    state.counters["ns_per_parameter"] = state.counters["ns_per_object"];
+    state.counters.erase("ns_per_object");
+}
+BENCHMARK(BM_AnimatorParameters)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // The shipped gameplay scene loading over itself at a level, as the next-level button does (the
 // loading screen between is a scene of a few objects).

@@ -115,6 +115,23 @@ TEST(Animator, ParametersOfBothKindsAndUndeclaredNames) {
     EXPECT_TRUE(w.Logged("Animator on Bear: SetTrigger of parameter of the other kind \"walk\" ignored"));
 }
 
+// Game code may edit the declared list in place; every lookup follows the list as it is now.
+TEST(Animator, LookupsFollowTheParameterListAsItIsEdited) {
+    World w;
+    Animator& a = MakeVillain(w).anim;
+    EXPECT_EQ(a.Parameter("run"), std::optional<bool>(false));
+    a.parameters[1].name = "sprint";  // renamed, same length
+    EXPECT_EQ(a.Parameter("run"), std::nullopt);
+    a.SetBool("sprint", true);
+    EXPECT_EQ(a.Parameter("sprint"), std::optional<bool>(true));
+    // The values stay where they are declared: swapping two names swaps what they read.
+    std::swap(a.parameters[0].name, a.parameters[1].name);
+    EXPECT_EQ(a.Parameter("walk"), std::optional<bool>(true));
+    EXPECT_EQ(a.Parameter("sprint"), std::optional<bool>(false));
+    a.parameters.push_back({"jump", AnimParamKind::Bool, true});
+    EXPECT_EQ(a.Parameter("jump"), std::optional<bool>(true));
+}
+
 TEST(Animator, DeclaredDefaultsAreTheStartingValues) {
     World w;
     GameObject& o = w.Object("Door");

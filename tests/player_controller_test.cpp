@@ -270,6 +270,25 @@ TEST(PlayerInputLayer, TheMainCameraIsTheActiveOneTaggedMainCamera) {
     EXPECT_EQ(MainCamera(w.engine()), &cam);
     cam.SetEnabled(false);
     EXPECT_EQ(MainCamera(w.engine()), nullptr);
+    cam.SetEnabled(true);
+    EXPECT_EQ(MainCamera(w.engine()), &cam);
+
+    // The answer is kept between lookups, and follows every change that can alter it.
+    cut.SetTag("MainCamera");  // earlier in scene order
+    EXPECT_EQ(MainCamera(w.engine()), cut.GetComponent<Camera>());
+    cut.SetActive(false);
+    EXPECT_EQ(MainCamera(w.engine()), &cam);
+    eyes.SetTag("Untagged");
+    EXPECT_EQ(MainCamera(w.engine()), nullptr);
+    eyes.SetTag("MainCamera");
+    GameObject& spare = w.Object("Spare");
+    spare.SetTag("MainCamera");
+    auto& spareCam = spare.AddComponent<Camera>();
+    w.engine().Destroy(cam);
+    EXPECT_EQ(MainCamera(w.engine()), &spareCam);
+    w.engine().Destroy(spare);
+    w.Frames(1);  // both go at the end of the frame
+    EXPECT_EQ(MainCamera(w.engine()), nullptr);
 }
 
 }  // namespace

@@ -304,14 +304,49 @@ TEST(ScriptPaths, EveryFormNamesTheRightObject) {
         {"@ScriptProbe.targets", {}, true},
         {"@ScriptProbe.nothing", {}, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        const script::PathResult r = script::FindObjects(w.engine, c.path);
-        std::vector<std::string> found;
-        for (GameObject* o : r.objects) found.push_back(o->Path());
-        EXPECT_EQ(found, c.found);
-        EXPECT_EQ(!r.error.empty(), c.error) << r.error;
-    }
+    // On their own, then twice through one cache (found, then kept).
+    script::CarrierCache cache;
+    for (script::CarrierCache* kept : {static_cast<script::CarrierCache*>(nullptr), &cache, &cache})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path + (kept ? " (cached)" : ""));
+            const script::PathResult r = script::FindObjects(w.engine, c.path, kept);
+            std::vector<std::string> found;
+            for (GameObject* o : r.objects) found.push_back(o->Path());
+            EXPECT_EQ(found, c.found);
+            EXPECT_EQ(!r.error.empty(), c.error) << r.error;
+        }
+}
+
+// Carriers kept between lookups follow what happens to the scene, as a fresh search would see it.
+TEST(ScriptPaths, KeptCarriersFollowTheScene) {
+    DriverWorld w;
+    script::CarrierCache cache;
+    auto names = [&](const std::string& path) {
+        const script::PathResult kept = script::FindObjects(w.engine, path, &cache);
+        const script::PathResult fresh = script::FindObjects(w.engine, path);
+        EXPECT_EQ(kept.objects, fresh.objects) << path;
+        std::vector<std::string> out;
+        for (GameObject* o : kept.objects) out.push_back(o->Path());
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names("@ScriptMarker"), (Names{"Probe", "Other"}));
+    w.engine.Destroy(*w.engine.FindPath("Other"));  // goes at the end of the frame
+    EXPECT_EQ(names("@ScriptMarker"), (Names{"Probe"}));
+    w.engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(names("@ScriptMarker"), (Names{"Probe"}));
+
+    EXPECT_EQ(names("@ScriptLonely"), (Names{"Hidden"}));
+    GameObject& shown = w.engine.CreateObject("Shown");
+    Component& lonely = shown.AddComponent(*ClassRegistry::Get().Find("ScriptLonely"));
+    EXPECT_EQ(names("@ScriptLonely"), (Names{"Shown"}));  // the active carrier wins
+    shown.SetActive(false);
+    EXPECT_EQ(names("@ScriptLonely"), (Names{"Hidden", "Shown"}));
+    w.engine.Destroy(lonely);
+    EXPECT_EQ(names("@ScriptLonely"), (Names{"Hidden"}));
+    w.engine.LoadScene("Second");
+    w.engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(names("@ScriptLonely"), Names{});
 }
 
 TEST(ScriptPaths, FieldsThroughTheClassTables) {

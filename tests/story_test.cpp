@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interaction/InteractionObjects.h"
+#include "engine/scene_loader.h"
 #include "interaction/triggerEnterning.h"
 #include "levelflow/Timers.h"
 #include "levelflow/levelComp.h"
@@ -650,6 +651,43 @@ TEST(StoryZone, TheWaterButtonsSilentFailuresAreReportedByTheSceneCheck) {
     EXPECT_TRUE(mentions("GameManager.FootSteps_Level8:"));
     EXPECT_FALSE(mentions("PickupButton:"));
     EXPECT_EQ(problems.size(), 4u);
+}
+
+// Through the loader: every zone of one file is checked against the same staged tree (the
+// second zone's fault is found after the first zone passed), and a later file against its own.
+TEST(StoryZone, EveryZoneOfAFileIsCheckedAndTheNextFileOnItsOwn) {
+    auto scene = [](bool button) {
+        const Json complete = {{"PickupButton", "Level/Props"}, {"Clown", "Level/Props"},
+                               {"Music", "Level/Props"},        {"PlayerInput", "Level/Props"},
+                               {"SpecificLightLevel10", "Level/Light"}, {"FadeIn", "Level/Fade"}};
+        Json lacking = complete;
+        lacking.erase("FadeIn");
+        auto zone = [](const char* name, const Json& fields) {
+            return Json{{"name", name}, {"components", {{{"type", "triggerEnterning"}, {"fields", fields}}}}};
+        };
+        Json level = {{"name", "Level"},
+                      {"children",
+                       {zone("ZoneA", complete), zone("ZoneB", lacking),
+                        {{"name", "Props"}, {"tag", button ? "WaterButton" : "Untagged"}},
+                        {{"name", "Light"}, {"components", {{{"type", "ParticleEffect"}}}}},
+                        {{"name", "Fade"}, {"components", {{{"type", "Image"}}}}}}}};
+        return Json{{"objects", {level}}};
+    };
+    auto refusal = [&](Engine& e, bool button) -> std::string {
+        StagedScene staged;
+        try {
+            BuildSceneFromJson(e, scene(button), "Zones.json", staged);
+        } catch (const SceneError& err) {
+            return err.what();
+        }
+        return "accepted";
+    };
+    Engine e;
+    EXPECT_EQ(refusal(e, true),
+              "Zones.json: /objects/0/children/1/components/0: triggerEnterning: FadeIn: the water button "
+              "fades into the cut scene with it");
+    EXPECT_EQ(refusal(e, false), "accepted");
+    EXPECT_NE(refusal(e, true), "accepted");
 }
 
 // ---- the countdown -------------------------------------------------------------------------------

@@ -87,14 +87,14 @@ int Driver::Run() {
 
 GameObject& Driver::Object(const Word& path) {
     const std::string p = Text(path);
-    const PathResult r = FindObjects(engine_, p);
+    const PathResult r = FindObjects(engine_, p, &carriers_);
     if (r.error.empty() && r.objects.size() == 1) return *r.objects[0];
     throw Failure((r.objects.size() > 1 ? "one object at " : "an object at ") + p, Describe(r));
 }
 
 std::vector<GameObject*> Driver::Objects(const Word& path) {
     const std::string p = Text(path);
-    PathResult r = FindObjects(engine_, p);
+    PathResult r = FindObjects(engine_, p, &carriers_);
     if (!r.error.empty()) throw Failure("a PATH that can be followed: " + p, r.error);
     return r.objects;
 }
@@ -399,7 +399,7 @@ Check Driver::Evaluate(const Command& c, bool commit) {
         if (n == "expect text") expected = "text of " + path + " " + Quoted(Text(a[1]));
         if (n == "expect audio playing") expected = "audio of " + path + " playing";
         if (n == "expect audio stopped") expected = "audio of " + path + " stopped";
-        const PathResult r = FindObjects(engine_, path);
+        const PathResult r = FindObjects(engine_, path, &carriers_);
         if (!r.error.empty() || r.objects.size() != 1)
             return {false, expected, "for " + path + ": " + Describe(r)};
         GameObject& o = *r.objects[0];
@@ -443,7 +443,7 @@ Check Driver::Evaluate(const Command& c, bool commit) {
         return EvaluateLog(c, commit);
     if (n == "expect gone") {
         const std::string path = Text(a[0]);
-        const PathResult r = FindObjects(engine_, path);
+        const PathResult r = FindObjects(engine_, path, &carriers_);
         if (!r.error.empty()) return {false, path + " gone", r.error};
         if (r.objects.size() == 1) return {false, path + " gone", r.objects[0]->Path() + " still there"};
         return {r.objects.empty(), path + " gone", Describe(r) + " there"};
@@ -509,7 +509,7 @@ Check Driver::EvaluateField(const Command& c) {
     const std::string path = Text(c.args[0]);
     const std::string& member = c.args[1].text;
     std::string expected = path + " " + member + " = " + c.args[2].text;
-    const PathResult r = FindObjects(engine_, path);
+    const PathResult r = FindObjects(engine_, path, &carriers_);
     if (!r.error.empty() || r.objects.size() != 1)
         return {false, expected, "for " + path + ": " + Describe(r)};
     FieldSlot slot;
@@ -522,7 +522,7 @@ Check Driver::EvaluateField(const Command& c) {
     const Word& want = c.args[2];
     if (slot.field->isReference && (want.quoted || !want.text.empty()) && StartsWith(Text(want), "@")) {
         // A reference may be compared with any PATH form: the object it names, by its path.
-        const PathResult target = FindObjects(engine_, Text(want));
+        const PathResult target = FindObjects(engine_, Text(want), &carriers_);
         shown = Text(want);
         if (target.error.empty() && target.objects.size() == 1) {
             shown += " (" + target.objects[0]->Path() + ")";
@@ -546,7 +546,7 @@ Check Driver::EvaluatePosition(const Command& c) {
                     static_cast<float>(z.get<double>())};
     const std::string expected =
         path + " at " + FormatVec(want) + " within " + FormatJson(Json(tolerance)) + " m";
-    const PathResult r = FindObjects(engine_, path);
+    const PathResult r = FindObjects(engine_, path, &carriers_);
     if (!r.error.empty() || r.objects.size() != 1)
         return {false, expected, "for " + path + ": " + Describe(r)};
     const Vec3 at = r.objects[0]->transform().position();

@@ -20,6 +20,7 @@
 #include "app/options.h"
 #include "app/script_ext.h"
 #include "app/script_parse.h"
+#include "app/script_paths.h"
 #include "app/script_value.h"
 #include "platform/engine.h"
 
@@ -61,6 +62,8 @@ public:
     void Say(const std::string& text) override;
 
 private:
+    // The objects carrying each class an `@Class` path names, kept between frames.
+    CarrierCache carriers_;
     void Execute(const Command& c);
     // Reads an expectation; `commit` applies its effect on the log cursor (only once it holds).
     Check Evaluate(const Command& c, bool commit);

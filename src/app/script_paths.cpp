@@ -76,27 +76,42 @@ bool FollowReference(GameObject& holder, const ClassInfo& info, std::string_view
 
 }  // namespace
 
-PathResult FindObjects(const Engine& engine, std::string_view path) {
+const std::vector<GameObject*>& CarrierCache::Of(const Engine& engine, const ClassInfo& info) {
+    Entry& e = entries_[&info];
+    bool stands = e.found && e.changes == engine.worldChanges();
+    for (std::size_t i = 0; stands && i < e.objects.size(); ++i) stands = e.lives[i]->target && Live(e.objects[i]);
+    if (stands) return e.objects;
+    e.found = true;
+    e.changes = engine.worldChanges();
+    e.objects = Carriers(engine, info);
+    e.lives.clear();
+    for (GameObject* o : e.objects) e.lives.push_back(o->life());
+    return e.objects;
+}
+
+PathResult FindObjects(const Engine& engine, std::string_view path, CarrierCache* cache) {
     PathResult r;
     const std::vector<std::string_view> segments = SplitSlash(path);
     std::vector<GameObject*> current;
     const std::string_view head = segments[0];
     if (!head.empty() && head[0] == '@') {
         const auto dot = head.find('.');
-        const std::string cls(
-            head.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1));
+        const std::string_view cls =
+            head.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1);
         const ClassInfo* info = ClassRegistry::Get().Find(cls);
         if (!info) {
-            r.error = "no component class " + cls + " in this build";
+            r.error = "no component class " + std::string(cls) + " in this build";
             return r;
         }
-        std::vector<GameObject*> carriers = Carriers(engine, *info);
+        std::vector<GameObject*> found;
+        const std::vector<GameObject*>& carriers =
+            cache ? cache->Of(engine, *info) : (found = Carriers(engine, *info));
         if (carriers.empty()) {
-            r.note = "no object carries " + cls;
+            r.note = "no object carries " + std::string(cls);
             return r;
         }
         if (carriers.size() > 1 || dot == std::string_view::npos) {
-            current = std::move(carriers);
+            current = carriers;
         } else if (!FollowReference(*carriers[0], *info, head.substr(dot + 1), std::string(head), current,
                                     r.error, r.note)) {
             return r;

@@ -4,8 +4,11 @@
 //   PATH    Canvas/pnGamePlay/btn_pause, @Class, @Class.field, @Class.field[i], then /name or /#i;
 //   MEMBER  COMPONENT.FIELD, with more dots into plain objects and FIELD[i] for array elements.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine.h"
@@ -18,8 +21,27 @@ struct PathResult {
     std::string note;  // why it names nothing, when it does not ("@GameManager.nextButton is null")
 };
 
-// Never throws; a PATH naming no object is an empty result, not an error.
-PathResult FindObjects(const Engine& engine, std::string_view path);
+// Which objects carry a class, as an `@Class` path finds them, kept between lookups: an entry
+// stands while the engine counts no change to the scene (Engine::worldChanges) and every object
+// in it is still alive, and is found again otherwise. One cache serves one engine.
+class CarrierCache {
+public:
+    // The carriers of `info` (see FindObjects).
+    const std::vector<GameObject*>& Of(const Engine& engine, const ClassInfo& info);
+
+private:
+    struct Entry {
+        bool found = false;
+        uint64_t changes = 0;
+        std::vector<GameObject*> objects;
+        std::vector<std::shared_ptr<Life>> lives;
+    };
+    std::unordered_map<const ClassInfo*, Entry> entries_;
+};
+
+// Never throws; a PATH naming no object is an empty result, not an error. With `carriers`, an
+// `@Class` head is answered from it.
+PathResult FindObjects(const Engine& engine, std::string_view path, CarrierCache* carriers = nullptr);
 
 // An object from a reference written in a `set` value or a scene file: the script PATH forms and
 // the relative forms of scene files (".", "./child", "../sibling", "../.."); null unless exactly

@@ -3,6 +3,7 @@
 #include "platform/animator.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/engine.h"
 
@@ -60,8 +61,26 @@ void Animator::EnsureValues() const {
 }
 
 int Animator::FindParam(std::string_view name) const {
+    // The index answers a hit, checked against the list (which game code may edit); a name it
+    // does not know, or knows at a place that no longer holds it, is looked for in the list itself
+    // and the index rebuilt from it when it was out of date.
+    if (paramIndexSize_ != parameters.size()) {
+        paramIndex_.clear();
+        paramIndex_.reserve(parameters.size());
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            paramIndex_.emplace(parameters[i].name, static_cast<int>(i));  // the first declaration wins
+        paramIndexSize_ = parameters.size();
+    }
+    if (auto it = paramIndex_.find(name); it != paramIndex_.end()) {
+        const auto at = static_cast<std::size_t>(it->second);
+        if (at < parameters.size() && parameters[at].name == name) return it->second;
+        paramIndexSize_ = static_cast<std::size_t>(-1);
+    }
     for (std::size_t i = 0; i < parameters.size(); ++i)
-        if (parameters[i].name == name) return static_cast<int>(i);
+        if (parameters[i].name == name) {
+            paramIndexSize_ = static_cast<std::size_t>(-1);
+            return static_cast<int>(i);
+        }
     return -1;
 }
 
@@ -262,11 +281,15 @@ void Animator::ApplyTracks(const AnimClip& clip, float time) {
 // ---- scene checks -------------------------------------------------------------------------------
 
 void Animator::OnValidate(std::vector<std::string>& problems) const {
+    // One line for each declaration after the first of its name, in declared order.
+    std::unordered_map<std::string_view, std::size_t> earlier;
+    earlier.reserve(parameters.size());
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         if (parameters[i].name.empty()) problems.push_back("parameter " + std::to_string(i) + " has no name");
-        for (std::size_t j = 0; j < i; ++j)
-            if (parameters[j].name == parameters[i].name)
-                problems.push_back("parameter \"" + parameters[i].name + "\" is declared twice");
+        std::size_t& before = earlier[parameters[i].name];
+        for (std::size_t k = 0; k < before; ++k)
+            problems.push_back("parameter \"" + parameters[i].name + "\" is declared twice");
+        ++before;
     }
     for (const auto& clip : clips) {
         const std::string where = "clip \"" + clip.name + "\": ";

@@ -162,6 +162,12 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive, std::vector<GameObje
     for (auto& c : children_) c->UpdateActiveInHierarchy(now, changed);
 }
 
+void GameObject::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    tag_ = std::move(tag);
+    engine_.MarkTagChanged();
+}
+
 void GameObject::SetParent(GameObject* parent) {
     if (parent == parent_) return;
     for (const GameObject* p = parent; p; p = p->parent_)

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/bullet_convert.h"
@@ -88,15 +89,31 @@ btQuaternion FromYTo(const btVector3& axis) {
 }
 
 // A capsule from segment `a`-`b` and `radius`, placed in `xf`.
-std::unique_ptr<btConvexShape> SegmentCapsule(const Vec3& a, const Vec3& b, float radius, btTransform& xf) {
-    const float r = std::max(std::abs(radius), kMinExtent);
-    const btVector3 axis = ToBt(b - a);
-    const btScalar length = axis.length();
-    xf.setOrigin(ToBt((a + b) * 0.5f));
-    xf.setRotation(length > kMinExtent ? FromYTo(axis / length) : btQuaternion::getIdentity());
-    if (length <= kMinExtent) return std::make_unique<btSphereShape>(r);
-    return std::make_unique<btCapsuleShape>(r, length);
-}
+// The swollen segment of a capsule query, made where the query runs: the library's shapes
+// allocate when made with new, and a query per frame should not.
+class SegmentCapsule {
+public:
+    SegmentCapsule(const Vec3& a, const Vec3& b, float radius, btTransform& xf) {
+        const float r = std::max(std::abs(radius), kMinExtent);
+        const btVector3 axis = ToBt(b - a);
+        const btScalar length = axis.length();
+        xf.setOrigin(ToBt((a + b) * 0.5f));
+        xf.setRotation(length > kMinExtent ? FromYTo(axis / length) : btQuaternion::getIdentity());
+        if (length <= kMinExtent)
+            sphere_.emplace(r);
+        else
+            capsule_.emplace(r, length);
+    }
+    SegmentCapsule(const SegmentCapsule&) = delete;
+    SegmentCapsule& operator=(const SegmentCapsule&) = delete;
+
+    btConvexShape* get() { return sphere_ ? static_cast<btConvexShape*>(&*sphere_) : &*capsule_; }
+    btConvexShape* operator->() { return get(); }
+
+private:
+    std::optional<btSphereShape> sphere_;
+    std::optional<btCapsuleShape> capsule_;
+};
 
 struct Candidates : btBroadphaseAabbCallback {
     std::vector<Body*> found;
@@ -305,14 +322,15 @@ public:
     bool OverlapCapsule(Vec3 a, Vec3 b, float radius, uint32_t layerMask, const GameObject* ignore) override {
         SyncFresh();
         btTransform xf;
-        auto shape = SegmentCapsule(a, b, radius, xf);
+        SegmentCapsule shape(a, b, radius, xf);
         btCollisionObject probe;
         probe.setCollisionShape(shape.get());
         probe.setWorldTransform(xf);
         btVector3 lo, hi;
         shape->getAabb(xf, lo, hi);
-        Candidates near;
-        broadphase_.aabbTest(lo, hi, near);
+        Candidates& near = overlapNear_;
+        near.found.clear();
+        AabbTest(lo, hi, near);
         for (Body* o : near.found) {
             if (o->isTrigger || o->object == ignore || !(static_cast<uint32_t>(o->filterGroup) & layerMask))
                 continue;
@@ -328,7 +346,7 @@ public:
         if (!(length > 0.0f) || !std::isfinite(length) || !(maxDistance > 0.0f)) return std::nullopt;
         const Vec3 dir = direction / length;
         btTransform from;
-        auto shape = SegmentCapsule(a, b, radius, from);
+        SegmentCapsule shape(a, b, radius, from);
         const float reach = std::min(maxDistance, ReachFrom(FromBt(from.getOrigin())));
         btTransform to = from;
         to.setOrigin(from.getOrigin() + ToBt(dir * reach));
@@ -488,6 +506,20 @@ private:
         return glm::length(far) + 1.0f;
     }
 
+    // The bodies whose boxes overlap [lo, hi], as btDbvtBroadphase::aabbTest finds them, through a
+    // stack kept between calls (aabbTest allocates a new one each time).
+    void AabbTest(const btVector3& lo, const btVector3& hi, Candidates& out) {
+        struct Leaves : btDbvt::ICollide {
+            explicit Leaves(Candidates& found) : found_(found) {}
+            void Process(const btDbvtNode* leaf) override {
+                found_.process(static_cast<const btDbvtProxy*>(leaf->data));
+            }
+            Candidates& found_;
+        } leaves(out);
+        const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+        for (const btDbvt& set : broadphase_.m_sets) set.collideTVNoStackAlloc(set.m_root, bounds, aabbStack_, leaves);
+    }
+
     bool Touching(btCollisionObject& a, btCollisionObject& b) {
         Touch cb;
         world_.contactPairTest(&a, &b, cb);
@@ -517,7 +549,7 @@ private:
             if (!t.isTrigger) continue;
             const btBroadphaseProxy* proxy = t.rayObject.getBroadphaseHandle();
             near.found.clear();
-            broadphase_.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, near);
+            AabbTest(proxy->m_aabbMin, proxy->m_aabbMax, near);
             for (Body* o : near.found) {
                 if (o == &t || o->object == t.object || !(t.isKinematic || o->isKinematic)) continue;
                 if (Touching(t.volume(), o->volume())) out.push_back({t.id, o->id});
@@ -609,6 +641,8 @@ private:
     std::vector<Contact> now_;
     std::vector<Notice> notices_;
     Candidates near_;
+    btNodeStack aabbStack_;
+    Candidates overlapNear_;  // OverlapCapsule's, which a trigger handler may call during a step
     std::vector<std::pair<Component*, std::shared_ptr<Life>>> hearers_;
 };
 

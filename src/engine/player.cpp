@@ -68,10 +68,18 @@ Vec2 LookAxes(const Input& input) {
 }
 
 Camera* MainCamera(const Engine& engine) {
+    // Kept while nothing that could change the answer happened: cameras created, destroyed,
+    // enabled, moved, switched on or off, objects retagged.
+    Engine::KeptComponent& kept = engine.keptMainCamera();
+    if (kept.found && kept.changes == engine.worldChanges()) return static_cast<Camera*>(kept.component);
+    Camera* found = nullptr;
     for (Component* c : engine.ComponentsOf(ClassOf<Camera>()))
-        if (!c->destroyed() && c->isActiveAndEnabled() && c->gameObject().CompareTag("MainCamera"))
-            return static_cast<Camera*>(c);
-    return nullptr;
+        if (!c->destroyed() && c->isActiveAndEnabled() && c->gameObject().CompareTag("MainCamera")) {
+            found = static_cast<Camera*>(c);
+            break;
+        }
+    kept = {true, engine.worldChanges(), found};
+    return found;
 }
 
 // ---- the controller -----------------------------------------------------------------------------

@@ -383,6 +383,17 @@ struct StagedComponent {
     const ComponentSpec* desc;
 };
 
+thread_local uint64_t validationPass = 0;
+thread_local uint64_t lastValidationPass = 0;
+
+// Numbers one validation pass for as long as it runs.
+struct PassScope {
+    PassScope() { validationPass = ++lastValidationPass; }
+    ~PassScope() { validationPass = 0; }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+};
+
 class Stager {
 public:
     explicit Stager(Engine& engine) : engine_(engine) {}
@@ -421,6 +432,7 @@ public:
     }
 
     std::vector<std::string> Validate() const {
+        const PassScope pass;
         std::vector<std::string> out;
         for (const StagedComponent& sc : staged_) {
             std::vector<std::string> problems;
@@ -561,6 +573,8 @@ private:
 };
 
 }  // namespace
+
+uint64_t Component::ValidationPass() { return validationPass; }
 
 Json ReadJsonFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -3,8 +3,6 @@
 
 #include "interaction/triggerEnterning.h"
 
-#include <functional>
-
 #include "antagonists/BearController.h"
 #include "interaction/InteractionObjects.h"
 #include "levelflow/Dialouges.h"
@@ -191,17 +189,46 @@ const GameObject& TopOf(const GameObject& o) {
     return *top;
 }
 
-bool Holds(const GameObject& o, const std::function<bool(const GameObject&)>& test) {
-    if (test(o)) return true;
-    for (const auto& c : o.children())
-        if (Holds(*c, test)) return true;
-    return false;
+// What the water button's check needs from the hierarchy a zone was loaded in.
+struct WaterButtonFacts {
+    bool waterButton = false;  // an object tagged "WaterButton" is in it
+    bool hintMissing = false;  // a GameManager in it has no two-stage footstep hint for level 8
+};
+
+void Gather(const GameObject& o, WaterButtonFacts& facts) {
+    if (o.CompareTag("WaterButton")) facts.waterButton = true;
+    if (!facts.hintMissing)
+        if (const auto* gm = o.GetComponent<GameManager>()) {
+            const GameObject* hint = gm->FootSteps_Level8.TryGet();
+            facts.hintMissing = !hint || hint->childCount() < 2;
+        }
+    if (facts.waterButton && facts.hintMissing) return;
+    for (const auto& c : o.children()) {
+        Gather(*c, facts);
+        if (facts.waterButton && facts.hintMissing) return;
+    }
+}
+
+// Every zone of a file shares its top: within one validation pass the hierarchy is walked once.
+WaterButtonFacts FactsOf(const GameObject& top) {
+    struct Kept {
+        uint64_t pass = 0;
+        const GameObject* top = nullptr;
+        WaterButtonFacts facts;
+    };
+    thread_local Kept kept;
+    const uint64_t pass = Component::ValidationPass();
+    if (pass != 0 && kept.pass == pass && kept.top == &top) return kept.facts;
+    WaterButtonFacts facts;
+    Gather(top, facts);
+    kept = {pass, &top, facts};
+    return facts;
 }
 }  // namespace
 
 void triggerEnterning::OnValidate(std::vector<std::string>& problems) const {
-    const GameObject& top = TopOf(gameObject());
-    if (!Holds(top, [](const GameObject& o) { return o.CompareTag("WaterButton"); })) return;
+    const WaterButtonFacts facts = FactsOf(TopOf(gameObject()));
+    if (!facts.waterButton) return;
     // The water button's own path, whose failures the frame step swallows.
     const std::pair<const char*, const Ref<GameObject>*> used[] = {
         {"PickupButton", &PickupButton},
@@ -218,11 +245,7 @@ void triggerEnterning::OnValidate(std::vector<std::string>& problems) const {
         problems.push_back(
             "SpecificLightLevel10: the water button stops its particle effect, and it has none");
     if (!FadeIn.IsSet()) problems.push_back("FadeIn: the water button fades into the cut scene with it");
-    const bool hintMissing = Holds(top, [](const GameObject& o) {
-        const auto* gm = o.GetComponent<GameManager>();
-        return gm && (!gm->FootSteps_Level8.IsSet() || gm->FootSteps_Level8->childCount() < 2);
-    });
-    if (hintMissing)
+    if (facts.hintMissing)
         problems.push_back("GameManager.FootSteps_Level8: the water button advances it from stage 0 to 1");
 }
 

@@ -15,9 +15,11 @@
 // A clip that does not loop holds its last pose once it has reached its end; when no clip plays,
 // the animated children keep the pose they were last given.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core.h"
@@ -130,6 +132,13 @@ private:
     bool IsOnce(const AnimClip& clip) const;
 
     mutable std::vector<Value> values_;
+    // Where each parameter name is first declared, for a list of paramIndexSize_ entries.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> paramIndex_;
+    mutable std::size_t paramIndexSize_ = static_cast<std::size_t>(-1);
     std::vector<std::string> warned_;
     int current_ = -1;
     float clipTime_ = 0.0f;

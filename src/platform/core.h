@@ -111,6 +111,11 @@ public:
     virtual void OnDestroy() {}
     // After a scene file has set every field: report content faults; any problem refuses the file.
     virtual void OnValidate(std::vector<std::string>& /*problems*/) const {}
+    // The loader numbers its validation passes (per thread): inside one the number is never 0 and
+    // the staged tree does not change, so what the components of one file would each work out
+    // from it, such as a search of it, can be worked out once and kept under this number. 0
+    // outside a pass (an OnValidate called on its own works everything out).
+    static uint64_t ValidationPass();
 
 protected:
     Component();
@@ -142,7 +147,9 @@ public:
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    // A retag counts as a change to the scene (Engine::worldChanges): lookups by tag kept
+    // between changes see it.
+    void SetTag(std::string tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer; }

@@ -182,6 +182,19 @@ public:
         indexDirty_ = true;
         ++worldChanges_;
     }
+    // Counts the changes to what the scene holds: objects and components created, destroyed or
+    // moved, activity, enabling and starting. Equal counts mean none of these happened in between
+    // (an object asked to go at the end of the frame is not counted until it goes).
+    uint64_t worldChanges() const { return worldChanges_; }
+    void MarkTagChanged() { ++worldChanges_; }
+    // One component found by a rule over the scene (the main camera, see player.h), kept by its
+    // finder with the worldChanges() it was found at.
+    struct KeptComponent {
+        bool found = false;
+        uint64_t changes = 0;
+        Component* component = nullptr;
+    };
+    KeptComponent& keptMainCamera() const { return keptMainCamera_; }
     // The serial of the newest object or component (navigation notices new colliders by it).
     uint64_t lastSerial() const { return serial_; }
     std::unique_ptr<GameObject> TakeRoot(GameObject& root);
@@ -251,6 +264,7 @@ private:
     // Per-class lists of components in scene order (ComponentsOf).
     mutable std::unordered_map<const ClassInfo*, std::vector<Component*>> index_;
     mutable bool indexDirty_ = true;
+    mutable KeptComponent keptMainCamera_;
     // Counts every change that can alter what a ray cast sees; SharedRaycast's answer is kept
     // while it and the frame stay the same.
     uint64_t worldChanges_ = 0;

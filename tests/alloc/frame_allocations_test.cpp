@@ -1,8 +1,10 @@
 // A steady level allocates nothing per frame: every heap allocation of the game's thread goes
-// through a replaced global operator new and is counted over 600 frames of a level in play (the
-// briefing closed, the player standing, the villain on its patrol). A program of its own, so that
-// the replaced allocator counts nothing but this.
+// through a replaced global operator new, and the physics library's own through its allocator
+// hook, and both are counted over 600 frames of a level in play (the briefing closed, the player
+// standing, the villain on its patrol). A program of its own, so that the replaced allocator
+// counts nothing but this.
 
+#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +26,18 @@ void* Allocate(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
+
+void* PhysicsAllocate(std::size_t n) {
+    if (t_counting) ++t_allocations;
+    return std::malloc(n);
+}
+void PhysicsFree(void* p) { std::free(p); }
+
+// Set before main, so that the physics library allocates through it from its first object on.
+[[maybe_unused]] const bool kPhysicsCounted = [] {
+    btAlignedAllocSetCustom(PhysicsAllocate, PhysicsFree);
+    return true;
+}();
 }  // namespace
 
 void* operator new(std::size_t n) { return Allocate(n); }
