@@ -60,17 +60,19 @@ void Animator::EnsureValues() const {
     for (const auto& p : parameters) values_.push_back({p.value});
 }
 
+void Animator::RebuildParamIndex() const {
+    paramIndex_.clear();
+    paramIndex_.reserve(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        paramIndex_.emplace(parameters[i].name, static_cast<int>(i));  // the first declaration wins
+    paramIndexSize_ = parameters.size();
+}
+
 int Animator::FindParam(std::string_view name) const {
     // The index answers a hit, checked against the list (which game code may edit); a name it
     // does not know, or knows at a place that no longer holds it, is looked for in the list itself
     // and the index rebuilt from it when it was out of date.
-    if (paramIndexSize_ != parameters.size()) {
-        paramIndex_.clear();
-        paramIndex_.reserve(parameters.size());
-        for (std::size_t i = 0; i < parameters.size(); ++i)
-            paramIndex_.emplace(parameters[i].name, static_cast<int>(i));  // the first declaration wins
-        paramIndexSize_ = parameters.size();
-    }
+    if (paramIndexSize_ != parameters.size()) RebuildParamIndex();
     if (auto it = paramIndex_.find(name); it != paramIndex_.end()) {
         const auto at = static_cast<std::size_t>(it->second);
         if (at < parameters.size() && parameters[at].name == name) return it->second;
@@ -142,6 +144,8 @@ const std::string& Animator::currentClip() const {
 
 void Animator::Awake() {
     EnsureValues();
+    // Built now, not at the first lookup, which may come in the middle of play.
+    RebuildParamIndex();
     // Events fire in time order whatever order the designer wrote them in.
     for (auto& clip : clips)
         std::stable_sort(clip.events.begin(), clip.events.end(),

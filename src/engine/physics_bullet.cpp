@@ -261,6 +261,11 @@ public:
         for (auto& b : kept)
             if (b) Rejoin(std::move(b));
         broadphase_.optimize();
+        // The broadphase's ray walk keeps a stack that it makes at its first ray; made here, at the
+        // load, a level whose first ray comes in the middle of play (after an opening cut scene)
+        // allocates nothing then.
+        if (broadphase_.m_rayTestStacks.size() < 1) broadphase_.m_rayTestStacks.resize(1);
+        broadphase_.m_rayTestStacks[0].reserve(btDbvt::DOUBLE_STACKSIZE);
         fresh_.clear();
     }
 

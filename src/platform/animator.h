@@ -121,6 +121,7 @@ private:
         bool on = false;
     };
     int FindParam(std::string_view name) const;
+    void RebuildParamIndex() const;
     int ParamOf(std::string_view name, AnimParamKind kind, const char* use);
     void EnsureValues() const;
     int ChooseClip();
