@@ -32,14 +32,21 @@ double Step(const std::vector<std::uint8_t>& texels, bool acrossEdge) {
 }
 
 TEST(MaterialTextures, EveryMaterialHasAPatternOfItsOwnThatTilesWithoutASeam) {
-    std::set<std::vector<std::uint8_t>> seen;
+    // Patterns told apart by a hash of their bytes (a set of the byte vectors themselves trips a
+    // false warning of GCC 12 at -O3).
+    const auto hashOf = [](const std::vector<std::uint8_t>& bytes) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+        return h;
+    };
+    std::set<std::uint64_t> seen;
     for (const MaterialInfo& m : Materials()) {
         const MaterialTextures& t = TexturesOf(m);
         SCOPED_TRACE(std::string(m.name));
         ASSERT_EQ(t.albedo.size(), static_cast<std::size_t>(kSize * kSize * 4));
         ASSERT_EQ(t.normal.size(), t.albedo.size());
         EXPECT_GT(t.metres, 0.0f);
-        EXPECT_TRUE(seen.insert(t.albedo).second) << "two materials share one pattern";
+        EXPECT_TRUE(seen.insert(hashOf(t.albedo)).second) << "two materials share one pattern";
         // The albedo averages to the shape's own colour (128 is 1).
         double mean = 0, spread = 0;
         for (std::size_t i = 0; i < t.albedo.size(); i += 4) mean += t.albedo[i + 1];

@@ -364,7 +364,11 @@ TEST_F(SceneLoader, NestingIsAllowedUpToTheLimitAndRefusedPastItWithThePlace) {
 
     // Templates that use one another count as well, and the message names the use.
     Json templates = Json::object();
-    for (int i = 0; i < 300; ++i) templates["T" + std::to_string(i)] = {{"template", "T" + std::to_string(i + 1)}};
+    const auto name = [](int i) {
+        std::string n = "T";
+        return n.append(std::to_string(i));
+    };
+    for (int i = 0; i < 300; ++i) templates[name(i)] = {{"template", name(i + 1)}};
     templates["T300"] = Json::object();
     const Json chain = {{"templates", templates}, {"objects", Json::array({{{"template", "T0"}, {"name", "x"}}})}};
     EXPECT_THAT(Refusal([&] { FromJson(w, chain.dump()); }),

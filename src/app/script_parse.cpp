@@ -36,7 +36,8 @@ bool IsDigits(std::string_view s) {
 }
 
 std::string Quote(const Word& w) {
-    return "\"" + Excerpt(w.text) + "\"";
+    std::string quoted = "\"";
+    return quoted.append(Excerpt(w.text)).append("\"");
 }
 
 // FIELD, FIELD[i], FIELD.FIELD[i]... after a class name.

@@ -97,8 +97,14 @@ void Codec<double>::Set(double& v, const Json& j, const ResolveContext&) {
 namespace {
 template <int N, class V>
 void SetVector(V& v, const Json& j, const char* what) {
-    if (!j.is_array() || j.size() != N) throw FieldError(std::string("expected ") + what);
-    for (int i = 0; i < N; ++i) v[i] = AsFloat(j[static_cast<std::size_t>(i)], "/" + std::to_string(i));
+    if (!j.is_array() || j.size() != N) {
+        std::string expected = "expected ";
+        throw FieldError(expected.append(what));
+    }
+    for (int i = 0; i < N; ++i) {
+        std::string place = "/";
+        v[i] = AsFloat(j[static_cast<std::size_t>(i)], place.append(std::to_string(i)));
+    }
 }
 }  // namespace
 
