@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,17 +27,29 @@ std::set<std::string> ShippedClips() {
     return clips;
 }
 
+// Every string value, anywhere in `j`, of a key whose name ends in "clip" or "Clip".
+void CollectClipNames(const Json& j, std::set<std::string>& named) {
+    if (j.is_array())
+        for (const Json& e : j) CollectClipNames(e, named);
+    if (!j.is_object()) return;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        const bool clipKey = key.size() >= 4 && (key.compare(key.size() - 4, 4, "clip") == 0 ||
+                                                 key.compare(key.size() - 4, 4, "Clip") == 0);
+        if (clipKey && it->is_string())
+            named.insert(it->get<std::string>());
+        else
+            CollectClipNames(*it, named);
+    }
+}
+
 // Clip names given in scene files: the value of every field whose name ends in "clip" or "Clip".
 std::set<std::string> ClipsNamedByScenes() {
     std::set<std::string> named;
-    const std::regex field(R"re("[A-Za-z]*[cC]lip"\s*:\s*"([^"]+)")re");
     for (const auto& e : fs::recursive_directory_iterator(DH_CONTENT_DIR "/scenes")) {
         if (e.path().extension() != ".json") continue;
         std::ifstream in(e.path());
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string text = ss.str();
-        for (std::sregex_iterator it(text.begin(), text.end(), field), end; it != end; ++it) named.insert((*it)[1]);
+        CollectClipNames(Json::parse(in), named);
     }
     return named;
 }
