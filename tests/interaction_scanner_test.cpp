@@ -386,6 +386,20 @@ TEST(InteractionRows, TheMusicHornStartsAndStopsTheDanceOncePerPress) {
     ExpectTuning(s.villain(), {1, 30, 30});
     EXPECT_EQ(s.lw.pref("MusicOn"), 1);  // never written back to 0 here
     EXPECT_EQ(s.w().CountLogged("MusicPicked"), 2);
+
+    // On again, then the countdown's end switches the music off for the chase: the prompt offers
+    // the music again and the next press starts it.
+    s.Frame(false);
+    s.Frame(true);
+    EXPECT_TRUE(On(&s["DanceMusic"]));
+    s["DanceMusic"].SetActive(false);
+    s.Frame(false);
+    EXPECT_EQ(s.label(s.pickup), "Play music");
+    s.Frame(true);
+    EXPECT_EQ(s.w().CountLogged("Music On"), 3);
+    EXPECT_EQ(s.w().CountLogged("Music Off"), 1);
+    EXPECT_TRUE(On(&s["DanceMusic"]));
+    EXPECT_EQ(s.label(s.pickup), "Stop music");
 }
 
 TEST(InteractionSequences, ClimbingOutBlindsTheVillainFromAfarAndResetsItThreeSecondsLater) {

@@ -78,37 +78,6 @@ Key KeyOf(SDL_Scancode sc) {
     }
 }
 
-bool Within(const GameObject& o, const GameObject& root) {
-    for (const GameObject* at = &o; at; at = at->parent())
-        if (at == &root) return true;
-    return false;
-}
-
-// The prompts the player sees (touch keys for the interact key): none while a panel is up (the
-// game waits on the panel, the key does nothing there), and never two at once: the one the game
-// marks as acting now, else the first on show.
-void KeepOnePrompt(std::vector<Widget>& widgets, bool panelUp) {
-    const auto isPrompt = [](const Widget& w) {
-        return w.kind == Widget::Kind::TouchKey && w.as<TouchKey>().virtualKey() == Key::F;
-    };
-    const GameObject* shown = nullptr;
-    if (!panelUp) {
-        for (const Widget& w : widgets)
-            if (isPrompt(w) && (!shown || w.as<TouchKey>().actsNow)) {
-                shown = &w.component->gameObject();
-                if (w.as<TouchKey>().actsNow) break;
-            }
-    }
-    std::vector<const GameObject*> hidden;
-    for (const Widget& w : widgets)
-        if (isPrompt(w) && &w.component->gameObject() != shown) hidden.push_back(&w.component->gameObject());
-    std::erase_if(widgets, [&](const Widget& w) {
-        for (const GameObject* p : hidden)
-            if (Within(w.component->gameObject(), *p)) return true;
-        return false;
-    });
-}
-
 SDL_Scancode ScancodeOf(const std::string& name) {
     if (name.size() == 1) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
@@ -401,9 +370,9 @@ struct GameWindow::Impl {
     // prompts thinned to the one that counts. Sets `panelUp`.
     std::vector<Widget> LaidOutWidgets(Vec2 windowSize) {
         std::vector<Widget> widgets = CollectWidgets(*engine);
-        ApplyInset(widgets, InsetAround(ShownBannerRects(engine->ads().banners(), WindowFit(), windowSize)));
         panelUp = PanelUp(widgets);
         KeepOnePrompt(widgets, panelUp);
+        LayOutClearOf(widgets, ShownBannerRects(engine->ads().banners(), WindowFit(), windowSize));
         return widgets;
     }
 
@@ -482,7 +451,7 @@ bool GameWindow::Open(const WindowSettings& settings, std::string* error) {
         SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          settings.width, settings.height, flags);
     if (!m.window) return fail("cannot open the window");
-    SDL_SetWindowMinimumSize(m.window, 320, 180);
+    SDL_SetWindowMinimumSize(m.window, 180, 180);
     m.platform.gl = SDL_GL_CreateContext(m.window);
     if (!m.platform.gl) return fail("no OpenGL 3.3 core context");
     SDL_GL_MakeCurrent(m.window, m.platform.gl);
@@ -670,6 +639,32 @@ void GameWindow::Click(Vec2 canvasPoint) {
     m.releases.clear();
     Pump();
     m.releases = std::move(pending);
+}
+
+std::vector<std::string> GameWindow::ControlsUnderAds() {
+    Impl& m = *impl_;
+    std::vector<std::string> out;
+    if (!m.engine) return out;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m.window, &w, &h);
+    const Vec2 size{static_cast<float>(w), static_cast<float>(h)};
+    const std::vector<UiRect> ads = ShownBannerRects(m.engine->ads().banners(), m.WindowFit(), size);
+    const auto overlaps = [](const UiRect& a, const UiRect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    constexpr float kSlack = 0.5f;  // rounding of the layout's arithmetic
+    for (const Widget& wd : m.LaidOutWidgets(size)) {
+        if (wd.kind != Widget::Kind::Button && wd.kind != Widget::Kind::TouchKey) continue;
+        const UiRect& r = wd.rect;
+        const bool off = r.x < -kSlack || r.y < -kSlack || r.x + r.w > CanvasFit::kWidth + kSlack ||
+                         r.y + r.h > CanvasFit::kHeight + kSlack;
+        const bool under = std::any_of(ads.begin(), ads.end(), [&](const UiRect& a) { return overlaps(r, a); });
+        if (!off && !under) continue;
+        char at[96];
+        std::snprintf(at, sizeof at, " at %.0f,%.0f %.0fx%.0f", r.x, r.y, r.w, r.h);
+        out.push_back(wd.component->gameObject().Path() + at + (under ? " under an ad" : " off the canvas"));
+    }
+    return out;
 }
 
 bool GameWindow::cursorLocked() const {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/math.h"
 
@@ -58,6 +59,10 @@ public:
     void Click(Vec2 canvasPoint);
     // Whether the window holds the mouse for looking (false while a panel is up).
     bool cursorLocked() const;
+    // The controls (buttons and touch keys) the player sees now that lie wholly or partly under
+    // a banner on show or off the canvas, each as "PATH at X,Y WxH" in canvas pixels; empty when
+    // every control is clear.
+    std::vector<std::string> ControlsUnderAds();
     // Waits for the GPU to finish (for honest frame timings).
     void Finish();
 

@@ -31,6 +31,12 @@ void Collect(const GameObject& o, std::vector<Widget>& out, bool staged = false)
     for (const auto& child : o.children()) Collect(*child, out, staged);
 }
 
+bool Within(const GameObject& o, const GameObject& root) {
+    for (const GameObject* at = &o; at; at = at->parent())
+        if (at == &root) return true;
+    return false;
+}
+
 PressTarget ControlOf(const GameObject* o) {
     for (; o; o = o->parent()) {
         if (auto* b = Enabled<Button>(*o)) return {b, nullptr, false};
@@ -89,37 +95,106 @@ void Subtract(const UiRect& area, const UiRect& cut, std::vector<UiRect>& out) {
     if (cut.y + cut.h < bottom) out.push_back({area.x, cut.y + cut.h, area.w, bottom - (cut.y + cut.h)});
 }
 
-}  // namespace
+bool Movable(const Widget& w) {
+    return !(w.kind == Widget::Kind::Image && w.as<Image>().fullScreen);
+}
 
-UiInset InsetAround(const std::vector<UiRect>& covered) {
+bool IsControl(const Widget& w) {
+    return w.kind == Widget::Kind::Button || w.kind == Widget::Kind::TouchKey;
+}
+
+// What the `covered` rectangles leave of the canvas, as the largest rectangles that fit there
+// (they overlap one another); the whole canvas when none of them reaches it.
+std::vector<UiRect> FreeAreas(const std::vector<UiRect>& covered) {
     std::vector<UiRect> free{FullCanvas()};
-    bool any = false;
     for (const UiRect& c : covered) {
         if (!Overlaps(c, FullCanvas())) continue;
-        any = true;
         std::vector<UiRect> next;
         for (const UiRect& f : free) Subtract(f, c, next);
         free = std::move(next);
     }
-    if (!any) return {};
-    UiInset best{0.0f, {CanvasFit::kWidth * 0.5f, CanvasFit::kHeight * 0.5f}};
+    return free;
+}
+
+// Where the front-most modal panel begins in draw order: a visible full-screen image with a
+// control of its own or below it (the pause, end and exit panels dim all behind them). What it
+// and everything after it draw is the front layer; 0 when there is no such panel.
+std::size_t FrontLayer(const std::vector<Widget>& widgets) {
+    for (std::size_t i = widgets.size(); i-- > 0;) {
+        const Widget& w = widgets[i];
+        if (w.kind != Widget::Kind::Image || !w.as<Image>().fullScreen ||
+            w.as<Image>().shownAlpha() < kInvisibleAlpha)
+            continue;
+        const GameObject& panel = w.component->gameObject();
+        for (std::size_t j = i; j < widgets.size(); ++j)
+            if (IsControl(widgets[j]) && Within(widgets[j].component->gameObject(), panel)) return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+UiInset FitClear(const UiRect& box, const std::vector<UiRect>& covered) {
+    // A layer that has to move keeps a little air between itself and the ad.
+    std::vector<UiRect> kept;
+    for (const UiRect& c : covered)
+        kept.push_back({c.x - kAdMargin, c.y - kAdMargin, c.w + 2.0f * kAdMargin, c.h + 2.0f * kAdMargin});
+    const std::vector<UiRect> free = FreeAreas(kept);
+    const Vec2 centre{box.x + box.w * 0.5f, box.y + box.h * 0.5f};
+    UiInset best{0.0f, centre};
+    float bestShift = 0.0f;
     for (const UiRect& f : free) {
-        const float scale = std::min(f.w / CanvasFit::kWidth, f.h / CanvasFit::kHeight);
-        if (scale <= best.scale) continue;
-        best.scale = scale;
-        best.offset = {f.x + (f.w - CanvasFit::kWidth * scale) * 0.5f,
-                       f.y + (f.h - CanvasFit::kHeight * scale) * 0.5f};
+        float scale = 1.0f;
+        if (box.w > 0.0f) scale = std::min(scale, f.w / box.w);
+        if (box.h > 0.0f) scale = std::min(scale, f.h / box.h);
+        const float w = box.w * scale, h = box.h * scale;
+        // As near its own place as the free part allows.
+        const Vec2 at{std::clamp(centre.x, f.x + w * 0.5f, f.x + f.w - w * 0.5f),
+                      std::clamp(centre.y, f.y + h * 0.5f, f.y + f.h - h * 0.5f)};
+        const float shift = std::hypot(at.x - centre.x, at.y - centre.y);
+        const bool larger = scale > best.scale + 1e-4f;
+        const bool asLargeNearer = scale > best.scale - 1e-4f && shift < bestShift;
+        if (!larger && !asLargeNearer) continue;
+        best = {scale, {at.x - w * 0.5f - box.x * scale, at.y - h * 0.5f - box.y * scale}};
+        bestShift = shift;
     }
     return best;
 }
 
 void ApplyInset(std::vector<Widget>& widgets, const UiInset& inset) {
+    ApplyInset(widgets.data(), widgets.data() + widgets.size(), inset);
+}
+
+void ApplyInset(Widget* begin, Widget* end, const UiInset& inset) {
     if (inset.identity()) return;
-    for (Widget& w : widgets) {
-        if (w.kind == Widget::Kind::Image && w.as<Image>().fullScreen) continue;
-        w.rect = inset.Apply(w.rect);
-        w.scale *= inset.scale;
+    for (Widget* w = begin; w != end; ++w) {
+        if (!Movable(*w)) continue;
+        w->rect = inset.Apply(w->rect);
+        w->scale *= inset.scale;
     }
+}
+
+void LayOutClearOf(std::vector<Widget>& widgets, const std::vector<UiRect>& covered) {
+    const auto front = static_cast<std::ptrdiff_t>(FrontLayer(widgets));
+    const auto layOut = [&](Widget* begin, Widget* end) {
+        bool under = false, any = false;
+        UiRect box{};
+        for (const Widget* w = begin; w != end; ++w) {
+            if (!Movable(*w)) continue;
+            const UiRect& r = w->rect;
+            box = any ? UiRect{std::min(box.x, r.x), std::min(box.y, r.y),
+                               std::max(box.x + box.w, r.x + r.w) - std::min(box.x, r.x),
+                               std::max(box.y + box.h, r.y + r.h) - std::min(box.y, r.y)}
+                      : r;
+            any = true;
+            for (const UiRect& c : covered) under = under || Overlaps(r, c);
+        }
+        // A layer that keeps clear of the ads stays where it was laid out.
+        if (under) ApplyInset(begin, end, FitClear(box, covered));
+    };
+    Widget* all = widgets.data();
+    layOut(all, all + front);
+    layOut(all + front, all + widgets.size());
 }
 
 bool PanelUp(const std::vector<Widget>& widgets) {
@@ -133,6 +208,32 @@ bool PanelUp(const std::vector<Widget>& widgets) {
         }
     }
     return false;
+}
+
+void KeepOnePrompt(std::vector<Widget>& widgets, bool panelUp) {
+    const auto isPrompt = [](const Widget& w) {
+        return w.kind == Widget::Kind::TouchKey && w.as<TouchKey>().virtualKey() == Key::F;
+    };
+    const GameObject* shown = nullptr;
+    if (!panelUp) {
+        for (const Widget& w : widgets) {
+            if (!isPrompt(w)) continue;
+            const auto& key = w.as<TouchKey>();
+            if (key.actsNow) {
+                shown = &w.component->gameObject();
+                break;
+            }
+            if (!shown && !key.marked) shown = &w.component->gameObject();
+        }
+    }
+    std::vector<const GameObject*> hidden;
+    for (const Widget& w : widgets)
+        if (isPrompt(w) && &w.component->gameObject() != shown) hidden.push_back(&w.component->gameObject());
+    std::erase_if(widgets, [&](const Widget& w) {
+        for (const GameObject* p : hidden)
+            if (Within(w.component->gameObject(), *p)) return true;
+        return false;
+    });
 }
 
 std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets) {

@@ -227,6 +227,8 @@ void InteractionObjects::Scan() {
         return;
     }
     (this->*row->effects)(hit.bodyTransform->gameObject());
+    // A toggle's prompt says what the next press does, from the frame of this one on.
+    if (!row->label) SetPromptLabel(PromptOf(*row), PromptText(*row));
 }
 
 // The origin of the object hit counts, not the point the ray met.
@@ -240,8 +242,12 @@ bool InteractionObjects::KeyPasses(bool wentDown) const {
 }
 
 // Only the row's own prompt comes on; the other keeps what it showed.
+GameObject& InteractionObjects::PromptOf(const Row& row) {
+    return row.prompt == Prompt::Hand ? *HandDoor : *PickupButton;
+}
+
 void InteractionObjects::ShowPrompt(const Row& row) {
-    GameObject& prompt = row.prompt == Prompt::Hand ? *HandDoor : *PickupButton;
+    GameObject& prompt = PromptOf(row);
     SetPromptLabel(prompt, PromptText(row));
     prompt.SetActive(true);
     MarkPrompt(&prompt);
@@ -251,14 +257,17 @@ void InteractionObjects::ShowPrompt(const Row& row) {
 void InteractionObjects::MarkPrompt(const GameObject* inUse) {
     for (const Ref<GameObject>* p : {&PickupButton, &HandDoor})
         if (GameObject* o = p->TryGet())
-            if (auto* key = o->GetComponent<TouchKey>()) key->actsNow = o == inUse;
+            if (auto* key = o->GetComponent<TouchKey>()) {
+                key->actsNow = o == inUse;
+                key->marked = true;
+            }
 }
 
 std::string InteractionObjects::PromptText(const Row& row) const {
     const std::string_view tag = row.tag;
     if (tag == "FridgeUpperDoor") return isFridgeUpperDoorOpen == 1 ? "Open fridge" : "Close fridge";
     if (tag == "FridgeLowerDoor") return isFridgeUpperDoorOpen1 == 1 ? "Open fridge" : "Close fridge";
-    if (tag == "MusicHorn") return num == 0 ? "Play music" : "Stop music";
+    if (tag == "MusicHorn") return num == 0 || DanceMusicEnded() ? "Play music" : "Stop music";
     return row.label ? row.label : "";
 }
 
@@ -425,8 +434,20 @@ void InteractionObjects::SoundHorn(GameObject& /*looked*/) {
     v.chase_Distance = kHornChase;
 }
 
+// The countdown's end switches the dance music off for the chase, past the toggle: it still
+// reads "on" then, though nothing plays.
+bool InteractionObjects::DanceMusicEnded() const {
+    const GameObject* music = DanceMusic.TryGet();
+    return num == 1 && music && !music->activeSelf();
+}
+
 void InteractionObjects::ToggleDanceMusic(GameObject& /*looked*/) {
     Log("MusicPicked");
+    // Music that has ended is off: the press starts it again, as its prompt says.
+    if (DanceMusicEnded()) {
+        num = 0;
+        isdanceon = false;
+    }
     if (num == 0) {
         Log("Music On");
         num = 1;

@@ -393,6 +393,43 @@ TEST_F(WindowTest, CoinsWonInALevelBuyCharacterOne) {
         << output;
 }
 
+// A phone-shaped window (720x1280) and the reference one: the canvas's controls as the window
+// lays them out keep clear of the banner and of the big banner, in the main menu and its exit
+// panel and on a level's pause panel; in the tall window the banners keep to its own edges.
+TEST_F(WindowTest, NoControlLiesUnderABannerAtThePhoneShapeOrTheReferenceOne) {
+    const std::string menu = Script(
+        "menu.txt", Lines({kAdsReady, "invoke @MonetizationManager MonetizationManager.ShowBanner true", "wait 1",
+                           "expect controls clear", "screenshot " + Path("menu.png").string(),
+                           "button Canvas/btnExit", "wait 2", "expect active Canvas/ExitPanel",
+                           "expect controls clear", "screenshot " + Path("exit.png").string()}));
+    const std::string pause = Script(
+        "pause.txt", Lines({kAdsReady, "invoke @MissionUI MissionUI.btnCloseBriefing",
+                            "invoke @LevelManager.Levels[1]/Dialogue Dialouges.offDialouge", "frames 2",
+                            "window key Escape", "wait 2", "expect active Canvas/pnPause", "expect controls clear",
+                            "screenshot " + Path("pause.png").string()}));
+    const auto isAd = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 190; };
+    for (const char* size : {"720x1280", "1280x720"}) {
+        SCOPED_TRACE(size);
+        const bool tall = std::string(size) == "720x1280";
+        // The banner at the bottom, the big banner at the top left.
+        const std::string ads = std::string(" --window-size ") + size +
+                                " --asset MonetizationManager.BPos=4 --asset MonetizationManager.BBPos=0";
+        ASSERT_EQ(RunGame("--scene MainMenu --window" + ads + " --script " + menu), 0) << output;
+        const Picture shot = Load(Path("menu.png")), exit = Load(Path("exit.png"));
+        ASSERT_TRUE(shot.loaded() && exit.loaded());
+        EXPECT_EQ(shot.width, tall ? 720 : 1280);
+        EXPECT_EQ(shot.height, tall ? 1280 : 720);
+        // The banner at the window's own bottom edge (below the canvas in the tall window); the
+        // big banner in its top-left corner.
+        EXPECT_TRUE(isAd(shot.at(shot.width / 2, shot.height - 8)));
+        EXPECT_TRUE(isAd(exit.at(40, 40)));
+        if (tall) {
+            EXPECT_FALSE(isAd(shot.at(shot.width / 2, shot.height / 2 + 200))) << "an ad over the canvas";
+        }
+        ASSERT_EQ(RunGame("--scene GamePlay --pref level=2 --window" + ads + " --script " + pause), 0) << output;
+    }
+}
+
 // Going to the background during play pauses the level, and the return leaves the pause panel
 // up with no app-open ad over it; in the menus the return still brings the app-open ad.
 TEST_F(WindowTest, LosingFocusInPlayPausesAndTheReturnShowsNoAppOpenAdOverTheLevel) {

@@ -42,6 +42,8 @@ public:
     // Menus: arrow keys, Tab, Return and Space move between and press buttons.
     void SetMenuMode(bool on);
 
+    // A key that goes down and up again before a frame has run (a quick tap on a slow frame) is
+    // let go only after the coming frame, so the game sees it go down.
     void Keyboard(Key key, bool down, bool shift = false);
     // Mouse motion while the cursor is locked, in window pixels (y down).
     void MouseLook(float dx, float dy);
@@ -84,6 +86,9 @@ private:
     bool onScreen_ = false, menuMode_ = false;
     std::map<int64_t, Pointer> pointers_;
     std::map<Key, bool> keyboard_;                     // held on the keyboard
+    std::vector<Key> wentDown_;                        // since the last Apply
+    std::vector<Key> tapped_;                          // down and up since the last Apply: held for the game
+    std::vector<Key> tappedBefore_;                    // tapped before the last Apply: held for its frame
     std::map<Key, std::vector<int64_t>> pointerKeys_;  // held by pointers
     Vec2 look_{0.0f};
     Ref<Button> focus_;
