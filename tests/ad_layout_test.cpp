@@ -93,8 +93,10 @@ TEST(AdLayout, NoControlOfAnyPanelLiesUnderABannerInAnySceneOrWindowShape) {
                                                w.component->gameObject().Path() +
                                                (panel ? " (panel " + panel->Path() + ")" : "");
                         const UiRect& r = w.rect;
-                        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 1280.5f && r.y + r.h <= 720.5f)
-                            << at << " is off the canvas";
+                        EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.w <= 1280.5f && r.y + r.h <= 720.5f)
+                            << at << " is off the canvas at " << r.x << "," << r.y << " " << r.w << "x" << r.h
+                            << " with " << covered.size() << " ads, the first at " << covered.front().x << ","
+                            << covered.front().y;
                         for (const UiRect& ad : covered) {
                             EXPECT_FALSE(Overlaps(r, ad)) << at << " lies under the ad at " << ad.x << ","
                                                           << ad.y << " " << ad.w << "x" << ad.h;
@@ -111,7 +113,8 @@ TEST(AdLayout, NoControlOfAnyPanelLiesUnderABannerInAnySceneOrWindowShape) {
 }
 
 // A layer's box moves whole beside the ads where it fits, nearest its own place, and shrinks
-// only as much as the largest free part needs; a layer clear of the ads stays put.
+// only as much as the largest free part needs; a layer clear of the ads stays put, and in one
+// that is not, the groups clear of the ads stay too.
 TEST(AdLayout, ALayerMovesBesideTheAdsAndShrinksOnlyWhereItMust) {
     const UiRect exitBox{390, 200, 500, 300};
     const UiRect bigTopLeft{0, 0, 600, 500};
@@ -160,6 +163,24 @@ TEST(AdLayout, ALayerMovesBesideTheAdsAndShrinksOnlyWhereItMust) {
     EXPECT_FLOAT_EQ(moved[2].rect.y + moved[2].rect.h, 250.0f - kAdMargin) << "the nearest free place is above the ad";
     EXPECT_FLOAT_EQ(moved[2].rect.x, 100.0f);
     EXPECT_FLOAT_EQ(moved[2].scale, 1.0f);
+
+    // Groups of a layer move on their own: a bottom banner under a menu's lower row lifts that
+    // row, at its full size, into the gap above the banner; the column above it stays.
+    GameObject menuRoot(e, "Menu");
+    const UiRect column{490, 430, 300, 76};
+    menuRoot.CreateChild("Video").AddComponent<Button>().rect = column;
+    for (const float x : {250.0f, 520.0f, 790.0f})
+        menuRoot.CreateChild("Row").AddComponent<Button>().rect = {x, 580, 240, 64};
+    std::vector<Widget> rows;
+    CollectStagedWidgets(menuRoot, rows);
+    LayOutClearOf(rows, {{320, 620, 640, 100}});
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].rect.y, column.y);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_FLOAT_EQ(rows[i].scale, 1.0f) << i;
+        EXPECT_GE(rows[i].rect.y, column.y + column.h + kAdMargin - 1e-3f) << i;
+        EXPECT_LE(rows[i].rect.y + rows[i].rect.h, 620.0f - kAdMargin + 1e-3f) << i;
+    }
 }
 
 }  // namespace

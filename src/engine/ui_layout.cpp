@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace dh {
 
@@ -95,6 +96,15 @@ void Subtract(const UiRect& area, const UiRect& cut, std::vector<UiRect>& out) {
     if (cut.y + cut.h < bottom) out.push_back({area.x, cut.y + cut.h, area.w, bottom - (cut.y + cut.h)});
 }
 
+bool InsideOf(const UiRect& a, const UiRect& b) {
+    return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+}
+
+UiRect Union(const UiRect& a, const UiRect& b) {
+    const float x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
+}
+
 bool Movable(const Widget& w) {
     return !(w.kind == Widget::Kind::Image && w.as<Image>().fullScreen);
 }
@@ -111,7 +121,16 @@ std::vector<UiRect> FreeAreas(const std::vector<UiRect>& covered) {
         if (!Overlaps(c, FullCanvas())) continue;
         std::vector<UiRect> next;
         for (const UiRect& f : free) Subtract(f, c, next);
-        free = std::move(next);
+        // Slivers hold nothing, and a part inside another adds nothing to it.
+        std::erase_if(next, [](const UiRect& f) { return f.w < 1.0f || f.h < 1.0f; });
+        std::vector<UiRect> kept;
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            bool inside = false;
+            for (std::size_t j = 0; j < next.size() && !inside; ++j)
+                inside = j != i && InsideOf(next[i], next[j]) && (!InsideOf(next[j], next[i]) || j < i);
+            if (!inside) kept.push_back(next[i]);
+        }
+        free = std::move(kept);
     }
     return free;
 }
@@ -174,27 +193,96 @@ void ApplyInset(Widget* begin, Widget* end, const UiInset& inset) {
     }
 }
 
+namespace {
+
+// Widgets this close (canvas pixels, either way) belong to one group: a panel's title and its
+// buttons, a row of buttons, a figure and its icon.
+constexpr float kGroupGap = 48.0f;
+
+bool Near(const UiRect& a, const UiRect& b) {
+    const float dx = std::max({0.0f, a.x - (b.x + b.w), b.x - (a.x + a.w)});
+    const float dy = std::max({0.0f, a.y - (b.y + b.h), b.y - (a.y + a.h)});
+    return dx <= kGroupGap && dy <= kGroupGap;
+}
+
+struct Group {
+    std::vector<Widget*> members;
+    UiRect box{};
+    bool under = false;  // a widget of it lies under an ad
+};
+
+// The movable widgets of [begin, end) in groups of near neighbours, in draw order of their first
+// widget.
+std::vector<Group> GroupsOf(Widget* begin, Widget* end, const std::vector<UiRect>& covered) {
+    std::vector<Widget*> movable;
+    for (Widget* w = begin; w != end; ++w)
+        if (Movable(*w)) movable.push_back(w);
+    std::vector<std::size_t> group(movable.size());
+    for (std::size_t i = 0; i < movable.size(); ++i) group[i] = i;
+    const auto root = [&](std::size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < movable.size(); ++i)
+        for (std::size_t j = i + 1; j < movable.size(); ++j)
+            if (Near(movable[i]->rect, movable[j]->rect)) group[std::max(root(i), root(j))] = std::min(root(i), root(j));
+    std::vector<Group> out;
+    std::vector<std::size_t> slot(movable.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < movable.size(); ++i) {
+        const std::size_t r = root(i);
+        if (slot[r] == SIZE_MAX) {
+            slot[r] = out.size();
+            out.push_back({{}, movable[i]->rect, false});
+        }
+        Group& g = out[slot[r]];
+        g.members.push_back(movable[i]);
+        g.box = Union(g.box, movable[i]->rect);
+        for (const UiRect& c : covered) g.under = g.under || Overlaps(movable[i]->rect, c);
+    }
+    return out;
+}
+
+// One layer: each group under an ad moves clear of the ads and of the other groups (those that
+// stay, and those moved before it). When that costs a group more size than fitting the whole
+// layer as one would, the whole layer is fitted as one instead.
+void LayOutLayer(Widget* begin, Widget* end, const std::vector<UiRect>& covered) {
+    std::vector<Group> groups = GroupsOf(begin, end, covered);
+    if (std::none_of(groups.begin(), groups.end(), [](const Group& g) { return g.under; })) return;
+    UiRect all = groups.front().box;
+    for (const Group& g : groups) all = Union(all, g.box);
+    const UiInset whole = FitClear(all, covered);
+    std::vector<UiRect> keepOff = covered;
+    for (const Group& g : groups)
+        if (!g.under) keepOff.push_back(g.box);
+    std::vector<UiInset> moves;
+    for (const Group& g : groups) {
+        if (!g.under) continue;
+        const UiInset move = FitClear(g.box, keepOff);
+        if (move.scale < whole.scale - 1e-4f) {
+            ApplyInset(begin, end, whole);
+            return;
+        }
+        moves.push_back(move);
+        keepOff.push_back(move.Apply(g.box));
+    }
+    std::size_t next = 0;
+    for (const Group& g : groups) {
+        if (!g.under) continue;
+        const UiInset& move = moves[next++];
+        for (Widget* w : g.members) {
+            w->rect = move.Apply(w->rect);
+            w->scale *= move.scale;
+        }
+    }
+}
+
+}  // namespace
+
 void LayOutClearOf(std::vector<Widget>& widgets, const std::vector<UiRect>& covered) {
     const auto front = static_cast<std::ptrdiff_t>(FrontLayer(widgets));
-    const auto layOut = [&](Widget* begin, Widget* end) {
-        bool under = false, any = false;
-        UiRect box{};
-        for (const Widget* w = begin; w != end; ++w) {
-            if (!Movable(*w)) continue;
-            const UiRect& r = w->rect;
-            box = any ? UiRect{std::min(box.x, r.x), std::min(box.y, r.y),
-                               std::max(box.x + box.w, r.x + r.w) - std::min(box.x, r.x),
-                               std::max(box.y + box.h, r.y + r.h) - std::min(box.y, r.y)}
-                      : r;
-            any = true;
-            for (const UiRect& c : covered) under = under || Overlaps(r, c);
-        }
-        // A layer that keeps clear of the ads stays where it was laid out.
-        if (under) ApplyInset(begin, end, FitClear(box, covered));
-    };
     Widget* all = widgets.data();
-    layOut(all, all + front);
-    layOut(all + front, all + widgets.size());
+    LayOutLayer(all, all + front, covered);
+    LayOutLayer(all + front, all + widgets.size(), covered);
 }
 
 bool PanelUp(const std::vector<Widget>& widgets) {

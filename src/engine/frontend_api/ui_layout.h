@@ -79,10 +79,12 @@ void ApplyInset(std::vector<Widget>& widgets, const UiInset& inset);
 void ApplyInset(Widget* begin, Widget* end, const UiInset& inset);
 
 // Lays the canvas's widgets out clear of the `covered` rectangles (the banners on show), layer by
-// layer: the front-most modal panel (a full-screen image with controls, and all drawn after
-// it) and what lies behind it are each fitted as a whole by FitClear, so a panel keeps its own
-// size beside a big banner wherever there is room. A layer none of whose widgets lies under an
-// ad keeps its place.
+// layer: the front-most modal panel (a full-screen image with controls, and all drawn after it)
+// and what lies behind it. In a layer, widgets near one another form a group (a panel's title
+// and buttons, a row, a figure with its icon); each group with a widget under an ad moves whole
+// by FitClear, clear of the ads and of the other groups, so a panel keeps its own size beside a
+// big banner wherever there is room. Where that would shrink a group more than fitting the whole
+// layer as one, the layer is fitted as one. Groups clear of the ads keep their place.
 void LayOutClearOf(std::vector<Widget>& widgets, const std::vector<UiRect>& covered);
 
 // True when a panel is up: a visible image with a button of its own or of an object below it
