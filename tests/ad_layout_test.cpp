@@ -164,6 +164,13 @@ TEST(AdLayout, ALayerMovesBesideTheAdsAndShrinksOnlyWhereItMust) {
     EXPECT_FLOAT_EQ(moved[2].rect.x, 100.0f);
     EXPECT_FLOAT_EQ(moved[2].scale, 1.0f);
 
+    // A single control (the on-screen USE button) keeps its size and moves only when under an ad.
+    const UiRect use{1088, 528, 124, 124};
+    EXPECT_EQ(KeptClear(use, {{320, 620, 640, 100}}).y, use.y);
+    const UiRect kept = KeptClear(use, {{640, 620, 640, 100}});
+    EXPECT_FLOAT_EQ(kept.w, use.w);
+    EXPECT_LE(kept.y + kept.h, 620.0f - kAdMargin + 1e-3f);
+
     // Groups of a layer move on their own: a bottom banner under a menu's lower row lifts that
     // row, at its full size, into the gap above the banner; the column above it stays.
     GameObject menuRoot(e, "Menu");

@@ -78,6 +78,16 @@ Key KeyOf(SDL_Scancode sc) {
     }
 }
 
+// The square around the round interact button of the on-screen controls.
+UiRect InteractBox(Vec2 centre) {
+    const float r = InputDevices::kInteractRadius;
+    return {centre.x - r, centre.y - r, 2.0f * r, 2.0f * r};
+}
+
+Vec2 Centre(const UiRect& r) {
+    return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+}
+
 SDL_Scancode ScancodeOf(const std::string& name) {
     if (name.size() == 1) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
@@ -372,7 +382,9 @@ struct GameWindow::Impl {
         std::vector<Widget> widgets = CollectWidgets(*engine);
         panelUp = PanelUp(widgets);
         KeepOnePrompt(widgets, panelUp);
-        LayOutClearOf(widgets, ShownBannerRects(engine->ads().banners(), WindowFit(), windowSize));
+        const std::vector<UiRect> ads = ShownBannerRects(engine->ads().banners(), WindowFit(), windowSize);
+        LayOutClearOf(widgets, ads);
+        devices->SetInteractCentre(Centre(KeptClear(InteractBox(InputDevices::kInteractCentre), ads)));
         return widgets;
     }
 
@@ -653,7 +665,13 @@ std::vector<std::string> GameWindow::ControlsUnderAds() {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
     constexpr float kSlack = 0.5f;  // rounding of the layout's arithmetic
-    for (const Widget& wd : m.LaidOutWidgets(size)) {
+    const std::vector<Widget> laid = m.LaidOutWidgets(size);
+    if (m.devices->onScreenControls()) {
+        const UiRect use = InteractBox(m.devices->interactCentre());
+        if (std::any_of(ads.begin(), ads.end(), [&](const UiRect& a) { return overlaps(use, a); }))
+            out.push_back("the on-screen USE button under an ad");
+    }
+    for (const Widget& wd : laid) {
         if (wd.kind != Widget::Kind::Button && wd.kind != Widget::Kind::TouchKey) continue;
         const UiRect& r = wd.rect;
         const bool off = r.x < -kSlack || r.y < -kSlack || r.x + r.w > CanvasFit::kWidth + kSlack ||

@@ -295,7 +295,7 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
         dl.AddCircleFilled(base, radius, Rgba({0.0f, 0.0f, 0.0f, active ? 0.35f : 0.2f}), 48);
         dl.AddCircle(base, radius, Rgba({0.9f, 0.85f, 0.7f, active ? 0.6f : 0.3f}), 48, 2.0f * fit.scale);
         dl.AddCircleFilled(knob, radius * 0.42f, Rgba({0.9f, 0.85f, 0.7f, active ? 0.55f : 0.25f}), 32);
-        const ImVec2 use = Im(fit.ToWindow(InputDevices::kInteractCentre));
+        const ImVec2 use = Im(fit.ToWindow(devices.interactCentre()));
         const float useRadius = InputDevices::kInteractRadius * fit.scale;
         const bool held = devices.interactHeld();
         dl.AddCircleFilled(use, useRadius, Rgba({0.05f, 0.05f, 0.06f, held ? 0.8f : 0.55f}), 48);

@@ -101,7 +101,7 @@ void InputDevices::MouseLook(float dx, float dy) {
 }
 
 bool InputDevices::OnInteract(Vec2 p) const {
-    return glm::length(p - kInteractCentre) <= kInteractRadius;
+    return glm::length(p - interactCentre_) <= kInteractRadius;
 }
 
 void InputDevices::PointerDown(int64_t id, Vec2 p, bool secondary) {

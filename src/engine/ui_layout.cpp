@@ -180,6 +180,13 @@ UiInset FitClear(const UiRect& box, const std::vector<UiRect>& covered) {
     return best;
 }
 
+UiRect KeptClear(const UiRect& box, const std::vector<UiRect>& covered) {
+    if (std::none_of(covered.begin(), covered.end(), [&](const UiRect& c) { return Overlaps(box, c); }))
+        return box;
+    const UiInset move = FitClear(box, covered);
+    return move.scale < 1.0f ? box : move.Apply(box);
+}
+
 void ApplyInset(std::vector<Widget>& widgets, const UiInset& inset) {
     ApplyInset(widgets.data(), widgets.data() + widgets.size(), inset);
 }

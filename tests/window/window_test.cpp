@@ -428,6 +428,16 @@ TEST_F(WindowTest, NoControlLiesUnderABannerAtThePhoneShapeOrTheReferenceOne) {
         }
         ASSERT_EQ(RunGame("--scene GamePlay --pref level=2 --window" + ads + " --script " + pause), 0) << output;
     }
+    // The phone player's round USE button at the lower right moves out from under a banner in
+    // that corner.
+    const std::string touch = Script(
+        "touch.txt", Lines({kAdsReady, "invoke @MissionUI MissionUI.btnCloseBriefing",
+                            "invoke @LevelManager.Levels[1]/Dialogue Dialouges.offDialouge", "window key F2",
+                            "invoke @MonetizationManager MonetizationManager.ShowBanner true", "wait 1",
+                            "expect controls clear"}));
+    ASSERT_EQ(RunGame("--scene GamePlay --pref level=2 --window --asset MonetizationManager.BPos=5 --script " + touch),
+              0)
+        << output;
 }
 
 // Going to the background during play pauses the level, and the return leaves the pause panel

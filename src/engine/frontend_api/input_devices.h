@@ -28,7 +28,7 @@ public:
     static constexpr float kTouchDegreesPerPixel = 0.25f;  // look drag, per reference pixel
     static constexpr float kMouseDegreesPerPixel = 0.12f;  // mouse look, per window pixel
     static constexpr float kInteractRadius = 62.0f;
-    static constexpr Vec2 kInteractCentre{1150.0f, 590.0f};
+    static constexpr Vec2 kInteractCentre{1150.0f, 590.0f};  // where it stands without ads
     static constexpr Vec2 kStickHome{170.0f, 560.0f};  // where the idle stick is drawn
 
     explicit InputDevices(Engine& engine) : engine_(engine) {}
@@ -38,6 +38,9 @@ public:
     void SetWidgets(std::vector<Widget> widgets) { widgets_ = std::move(widgets); }
     const std::vector<Widget>& widgets() const { return widgets_; }
     void SetOnScreenControls(bool on);
+    // Where the round interact button stands now (the window moves it clear of the banners).
+    void SetInteractCentre(Vec2 centre) { interactCentre_ = centre; }
+    Vec2 interactCentre() const { return interactCentre_; }
     bool onScreenControls() const { return onScreen_; }
     // Menus: arrow keys, Tab, Return and Space move between and press buttons.
     void SetMenuMode(bool on);
@@ -91,6 +94,7 @@ private:
     std::vector<Key> tappedBefore_;                    // tapped before the last Apply: held for its frame
     std::map<Key, std::vector<int64_t>> pointerKeys_;  // held by pointers
     Vec2 look_{0.0f};
+    Vec2 interactCentre_ = kInteractCentre;
     Ref<Button> focus_;
 };
 

@@ -87,6 +87,10 @@ void ApplyInset(Widget* begin, Widget* end, const UiInset& inset);
 // layer as one, the layer is fitted as one. Groups clear of the ads keep their place.
 void LayOutClearOf(std::vector<Widget>& widgets, const std::vector<UiRect>& covered);
 
+// `box` moved clear of the `covered` rectangles by FitClear, at its own size, when it lies under
+// one of them and fits beside them; else where it was.
+UiRect KeptClear(const UiRect& box, const std::vector<UiRect>& covered);
+
 // True when a panel is up: a visible image with a button of its own or of an object below it
 // (the pause, end and revive panels, the briefing, a dialogue box, any menu).
 bool PanelUp(const std::vector<Widget>& widgets);
