@@ -260,6 +260,16 @@ TEST(InteractionRows, OpenablesSetTheirParameterAndOpenTheirWay) {
             EXPECT_TRUE(On(s.io->DetectOutofWindowCollider.get()));
         }
         EXPECT_EQ(On(s.pickup), c.withKey);  // the key's prompt stays: the door shows only its own
+        // Open now: the prompt stays on but acts on nothing, so no front end shows it; shut, it
+        // acts again.
+        s.Frame(false);
+        EXPECT_TRUE(On(s.hand));
+        EXPECT_EQ(s.hand->GetComponent<TouchKey>()->actsNow, !c.opens);
+        if (c.opens) {
+            looked.GetComponent<Animator>()->SetBool(c.param, false);
+            s.Frame(false);
+            EXPECT_TRUE(s.hand->GetComponent<TouchKey>()->actsNow);
+        }
     }
 }
 

@@ -222,6 +222,9 @@ void InteractionObjects::Scan() {
     }
     Log(row->detectLog);
     ShowPrompt(*row);
+    // An opening already done leaves the prompt on, as the scan always does, but marks it as
+    // acting on nothing: a front end shows no "Open door" at an open door.
+    if (AlreadyOpen(*row, hit.bodyTransform->gameObject())) MarkPrompt(nullptr);
     if (!KeyPasses(row->wentDown)) {
         if (row->keyFailed) (this->*row->keyFailed)();
         return;
@@ -251,6 +254,25 @@ void InteractionObjects::ShowPrompt(const Row& row) {
     SetPromptLabel(prompt, PromptText(row));
     prompt.SetActive(true);
     MarkPrompt(&prompt);
+}
+
+// Whether the row opens something that is open already, so its press changes nothing.
+bool InteractionObjects::AlreadyOpen(const Row& row, const GameObject& looked) const {
+    const std::string_view tag = row.tag;
+    const auto isSet = [](const GameObject* o, const char* parameter) {
+        const auto* a = o ? o->GetComponent<Animator>() : nullptr;
+        return a && a->GetBool(parameter);
+    };
+    if (tag == "Window") return isSet(&looked, "WindowOpen");
+    if (tag == "Door" || tag == "GarageDoor" || tag == "RoomDoor" || tag == "Shutter")
+        return isSet(&looked, "DoorOpen");
+    if (tag == "Cage") return CageOpened(looked);
+    if (tag == "VanDoor") {
+        for (const Ref<GameObject>* door : {&VanDoor1, &VanDoor2, &VanDoor3, &VanDoor4})
+            if (!isSet(door->TryGet(), "DoorOpen")) return false;
+        return true;
+    }
+    return false;
 }
 
 // The prompt that the interact key acts on now, marked for the front ends (see TouchKey).

@@ -129,6 +129,7 @@ private:
     bool KeyPasses(bool wentDown) const;
     void ShowPrompt(const Row& row);
     void MarkPrompt(const GameObject* inUse);
+    bool AlreadyOpen(const Row& row, const GameObject& looked) const;
     std::string PromptText(const Row& row) const;
     GameObject& PromptOf(const Row& row);
     void NoMatch();
