@@ -110,15 +110,14 @@ struct UiRenderer::Impl {
         return p.texture;
     }
 
-    // Text laid out in `box` (window pixels): wrapped to its width, each line aligned, the block
-    // centred in the height, with a soft shadow so it reads over a dark or a bright scene.
-    void DrawText(ImDrawList& dl, std::string_view text, float pixels, ImVec2 min, ImVec2 max,
-                  std::string_view align, Vec4 color) {
-        if (text.empty() || pixels <= 0.5f) return;
+    using Lines = std::vector<std::pair<const char*, const char*>>;
+
+    // `text` wrapped to `width` window pixels at `pixels` high.
+    Lines Wrap(std::string_view text, float pixels, float width) const {
         ImFont* font = FontFor(pixels);
-        const float wrap = std::max(max.x - min.x, pixels);
+        const float wrap = std::max(width, pixels);
         const float scale = pixels / font->FontSize;
-        std::vector<std::pair<const char*, const char*>> lines;
+        Lines lines;
         const char* s = text.data();
         const char* end = text.data() + text.size();
         while (s < end) {
@@ -132,6 +131,31 @@ struct UiRenderer::Impl {
             while (s < nl && *s == ' ') ++s;
             if (s == nl && nl < end) ++s;
         }
+        return lines;
+    }
+
+    // Text shrinks with the canvas (a small window, a phone held upright, a panel fitted beside an
+    // ad); below this it is hard to read, so it is drawn this high wherever it still fits its box.
+    static constexpr float kLeastTextPixels = 12.0f;
+    float LegibleSize(std::string_view text, float pixels, ImVec2 min, ImVec2 max) const {
+        if (text.empty() || pixels >= kLeastTextPixels || pixels <= 0.5f) return pixels;
+        const float width = max.x - min.x;
+        const Lines lines = Wrap(text, kLeastTextPixels, width);
+        if (static_cast<float>(lines.size()) * kLeastTextPixels * 1.15f > max.y - min.y) return pixels;
+        ImFont* font = FontFor(kLeastTextPixels);
+        for (const auto& [a, b] : lines)
+            if (font->CalcTextSizeA(kLeastTextPixels, FLT_MAX, 0.0f, a, b).x > width) return pixels;
+        return kLeastTextPixels;
+    }
+
+    // Text laid out in `box` (window pixels): wrapped to its width, each line aligned, the block
+    // centred in the height, with a soft shadow so it reads over a dark or a bright scene.
+    void DrawText(ImDrawList& dl, std::string_view text, float pixels, ImVec2 min, ImVec2 max,
+                  std::string_view align, Vec4 color) {
+        if (text.empty() || pixels <= 0.5f) return;
+        pixels = LegibleSize(text, pixels, min, max);
+        ImFont* font = FontFor(pixels);
+        const Lines lines = Wrap(text, pixels, max.x - min.x);
         const float lineHeight = pixels * 1.15f;
         float y = min.y + ((max.y - min.y) - lineHeight * static_cast<float>(lines.size())) * 0.5f;
         const ImU32 shadow = Rgba({0, 0, 0, 0.75f}, color.a);
