@@ -668,8 +668,9 @@ std::vector<std::string> GameWindow::ControlsUnderAds() {
     const std::vector<Widget> laid = m.LaidOutWidgets(size);
     if (m.devices->onScreenControls()) {
         const UiRect use = InteractBox(m.devices->interactCentre());
+        static const std::string kUseUnder = "the on-screen USE button under an ad";
         if (std::any_of(ads.begin(), ads.end(), [&](const UiRect& a) { return overlaps(use, a); }))
-            out.push_back("the on-screen USE button under an ad");
+            out.push_back(kUseUnder);
     }
     for (const Widget& wd : laid) {
         if (wd.kind != Widget::Kind::Button && wd.kind != Widget::Kind::TouchKey) continue;
@@ -680,7 +681,11 @@ std::vector<std::string> GameWindow::ControlsUnderAds() {
         if (!off && !under) continue;
         char at[96];
         std::snprintf(at, sizeof at, " at %.0f,%.0f %.0fx%.0f", r.x, r.y, r.w, r.h);
-        out.push_back(wd.component->gameObject().Path() + at + (under ? " under an ad" : " off the canvas"));
+        // Appended piece by piece: GCC 12 misreads an operator+ chain at -O3.
+        std::string line = wd.component->gameObject().Path();
+        line += at;
+        line += under ? " under an ad" : " off the canvas";
+        out.push_back(std::move(line));
     }
     return out;
 }

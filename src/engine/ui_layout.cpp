@@ -96,6 +96,11 @@ void Subtract(const UiRect& area, const UiRect& cut, std::vector<UiRect>& out) {
     if (cut.y + cut.h < bottom) out.push_back({area.x, cut.y + cut.h, area.w, bottom - (cut.y + cut.h)});
 }
 
+// `v` brought within [lo, hi]; the middle when rounding has left hi a hair below lo.
+float Between(float v, float lo, float hi) {
+    return lo <= hi ? std::clamp(v, lo, hi) : (lo + hi) * 0.5f;
+}
+
 bool InsideOf(const UiRect& a, const UiRect& b) {
     return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
 }
@@ -168,8 +173,8 @@ UiInset FitClear(const UiRect& box, const std::vector<UiRect>& covered) {
         if (box.h > 0.0f) scale = std::min(scale, f.h / box.h);
         const float w = box.w * scale, h = box.h * scale;
         // As near its own place as the free part allows.
-        const Vec2 at{std::clamp(centre.x, f.x + w * 0.5f, f.x + f.w - w * 0.5f),
-                      std::clamp(centre.y, f.y + h * 0.5f, f.y + f.h - h * 0.5f)};
+        const Vec2 at{Between(centre.x, f.x + w * 0.5f, f.x + f.w - w * 0.5f),
+                      Between(centre.y, f.y + h * 0.5f, f.y + f.h - h * 0.5f)};
         const float shift = std::hypot(at.x - centre.x, at.y - centre.y);
         const bool larger = scale > best.scale + 1e-4f;
         const bool asLargeNearer = scale > best.scale - 1e-4f && shift < bestShift;
@@ -253,8 +258,12 @@ std::vector<Group> GroupsOf(Widget* begin, Widget* end, const std::vector<UiRect
 // stay, and those moved before it). When that costs a group more size than fitting the whole
 // layer as one would, the whole layer is fitted as one instead.
 void LayOutLayer(Widget* begin, Widget* end, const std::vector<UiRect>& covered) {
+    const auto underAnAd = [&](const Widget& w) {
+        return Movable(w) && std::any_of(covered.begin(), covered.end(),
+                                         [&](const UiRect& c) { return Overlaps(w.rect, c); });
+    };
+    if (std::none_of(begin, end, underAnAd)) return;
     std::vector<Group> groups = GroupsOf(begin, end, covered);
-    if (std::none_of(groups.begin(), groups.end(), [](const Group& g) { return g.under; })) return;
     UiRect all = groups.front().box;
     for (const Group& g : groups) all = Union(all, g.box);
     const UiInset whole = FitClear(all, covered);

@@ -289,7 +289,10 @@ script::Check ControlsExpectation(script::Context&, const script::Command&) {
     std::string found = "every control clear";
     if (!under.empty()) {
         found.clear();
-        for (const std::string& u : under) found += (found.empty() ? "" : "; ") + u;
+        for (const std::string& u : under) {
+            if (!found.empty()) found += "; ";
+            found += u;
+        }
     }
     return {under.empty(), "controls clear of the ads", found};
 }
