@@ -342,6 +342,34 @@ TEST_F(WindowTest, PanelsFreeTheCursorForClicksAndEscapePausesAndResumes) {
     ASSERT_EQ(RunGame(std::string(kLevel2) + " --script " + script), 0) << output;
 }
 
+// A cut scene takes the screen without the HUD, and Esc pauses it: level 6 opens with one (behind
+// its dialogue and briefing, closed here), the HUD coming back when it ends; in level 1's opening
+// the skip goes behind the pause panel and comes back with the resume.
+TEST_F(WindowTest, CutScenesHideTheHudAndEscapePausesThem) {
+    const std::string level6 = Script(
+        "level6.txt",
+        Lines({"invoke @MissionUI MissionUI.btnCloseBriefing",
+               "invoke @LevelManager.Levels[5]/Dialogue Dialouges.offDialouge", "frames 2",
+               "expect active @LevelManager.Levels[5]/Opening", "expect inactive Canvas/pnGamePlay",
+               "window key Escape", "frames 2", "expect active Canvas/pnPause", "expect timescale 0",
+               "window key Escape", "frames 2", "expect inactive Canvas/pnPause", "expect timescale 1",
+               "expect inactive Canvas/pnGamePlay", "until inactive @LevelManager.Levels[5]/Opening within 30",
+               "frames 1", "expect active Canvas/pnGamePlay"}));
+    ASSERT_EQ(RunGame("--scene GamePlay --pref level=6 --asset GameData.RemoveAds=true --window --script " + level6),
+              0)
+        << output;
+    const std::string level1 = Script(
+        "level1.txt",
+        Lines({"frames 2", "expect active CutScene", "expect inactive Canvas/pnGamePlay",
+               "expect active Canvas/btnSkip", "window key Escape", "frames 2", "expect active Canvas/pnPause",
+               "expect inactive Canvas/btnSkip", "window key Escape", "frames 2", "expect inactive Canvas/pnPause",
+               "expect active Canvas/btnSkip", "expect inactive Canvas/pnGamePlay", "expect active CutScene"}));
+    ASSERT_EQ(RunGame("--scene GamePlay --pref level=1 --pref Skip=1 --asset GameData.RemoveAds=true --window "
+                      "--script " + level1),
+              0)
+        << output;
+}
+
 // Level 2 under way (its dialogue and briefing closed), then struck down: the revive panel comes
 // up and freezes the game.
 const std::string kStruckDown =
