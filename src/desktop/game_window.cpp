@@ -84,6 +84,12 @@ UiRect InteractBox(Vec2 centre) {
     return {centre.x - r, centre.y - r, 2.0f * r, 2.0f * r};
 }
 
+// The square around the idle stick's ring.
+UiRect StickBox(Vec2 centre) {
+    const float r = InputDevices::kStickRadius;
+    return {centre.x - r, centre.y - r, 2.0f * r, 2.0f * r};
+}
+
 Vec2 Centre(const UiRect& r) {
     return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
 }
@@ -171,6 +177,27 @@ struct GameWindow::Impl {
 
     bool AdCovers() const { return engine->ads().overlay().showing; }
 
+    // The banners of the last drawn frame. A press that begins on one is the ad's: nothing under
+    // it (the stick, the look area, a control) gets it, nor its drag and release.
+    std::vector<UiRect> bannerRects;
+    std::vector<int64_t> adPresses;
+    bool OnBanner(Vec2 at) const {
+        return std::any_of(bannerRects.begin(), bannerRects.end(), [&](const UiRect& r) { return Contains(r, at); });
+    }
+    // True when the press, drag or release of pointer `id` at `at` belongs to a banner.
+    bool BannerTakes(int64_t id, Vec2 at, bool down, bool up) {
+        const auto held = std::find(adPresses.begin(), adPresses.end(), id);
+        if (down) {
+            if (held != adPresses.end()) adPresses.erase(held);
+            if (!OnBanner(at)) return false;
+            adPresses.push_back(id);
+            return true;
+        }
+        if (held == adPresses.end()) return false;
+        if (up) adPresses.erase(held);
+        return true;
+    }
+
     // A full-screen ad came up: what the player held goes, as on a phone when another screen
     // covers the game. Scripted runs keep their keys (the script holds them).
     void FollowAd() {
@@ -200,6 +227,7 @@ struct GameWindow::Impl {
             FollowAd();
             return;
         }
+        if (OnBanner(at)) return;
         devices->PointerDown(kTap, at);
         devices->PointerUp(kTap, at);
     }
@@ -280,6 +308,7 @@ struct GameWindow::Impl {
                     in.MouseLook(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
                 } else {
                     pointer = ToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                    if (BannerTakes(InputDevices::kMouse, pointer, false, false)) break;
                     in.PointerMove(InputDevices::kMouse, pointer);
                 }
                 break;
@@ -300,6 +329,7 @@ struct GameWindow::Impl {
                     break;
                 }
                 pointer = ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                if (BannerTakes(InputDevices::kMouse, pointer, down, !down)) break;
                 // One mouse pointer: a second button while one is held ends the first press.
                 if (down)
                     in.PointerDown(InputDevices::kMouse, pointer, right);
@@ -321,6 +351,7 @@ struct GameWindow::Impl {
                     if (e.type != SDL_FINGERMOTION) AdPointer(id, p, e.type == SDL_FINGERDOWN);
                     break;
                 }
+                if (BannerTakes(id, p, e.type == SDL_FINGERDOWN, e.type == SDL_FINGERUP)) break;
                 if (e.type == SDL_FINGERDOWN) in.PointerDown(id, p);
                 if (e.type == SDL_FINGERMOTION) in.PointerMove(id, p);
                 if (e.type == SDL_FINGERUP) in.PointerUp(id, p);
@@ -385,6 +416,8 @@ struct GameWindow::Impl {
         const std::vector<UiRect> ads = ShownBannerRects(engine->ads().banners(), WindowFit(), windowSize);
         LayOutClearOf(widgets, ads);
         devices->SetInteractCentre(Centre(KeptClear(InteractBox(InputDevices::kInteractCentre), ads)));
+        devices->SetStickHome(Centre(KeptClear(StickBox(InputDevices::kStickHome), ads)));
+        bannerRects = ads;
         return widgets;
     }
 
@@ -671,6 +704,10 @@ std::vector<std::string> GameWindow::ControlsUnderAds() {
         static const std::string kUseUnder = "the on-screen USE button under an ad";
         if (std::any_of(ads.begin(), ads.end(), [&](const UiRect& a) { return overlaps(use, a); }))
             out.push_back(kUseUnder);
+        const UiRect stick = StickBox(m.devices->stickCentre());
+        if (!m.devices->stickActive() &&
+            std::any_of(ads.begin(), ads.end(), [&](const UiRect& a) { return overlaps(stick, a); }))
+            out.push_back("the idle on-screen stick under an ad");
     }
     for (const Widget& wd : laid) {
         if (wd.kind != Widget::Kind::Button && wd.kind != Widget::Kind::TouchKey) continue;

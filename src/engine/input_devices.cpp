@@ -235,7 +235,7 @@ bool InputDevices::stickActive() const {
 Vec2 InputDevices::stickCentre() const {
     for (const auto& [id, p] : pointers_)
         if (p.role == Role::Stick) return p.origin;
-    return kStickHome;
+    return stickHome_;
 }
 
 Vec2 InputDevices::stickKnob() const {
@@ -246,7 +246,7 @@ Vec2 InputDevices::stickKnob() const {
             if (len > kStickRadius) d *= kStickRadius / len;
             return p.origin + d;
         }
-    return kStickHome;
+    return stickHome_;
 }
 
 bool InputDevices::interactHeld() const {

@@ -463,9 +463,14 @@ TEST_F(WindowTest, NoControlLiesUnderABannerAtThePhoneShapeOrTheReferenceOne) {
                             "invoke @LevelManager.Levels[1]/Dialogue Dialouges.offDialouge", "window key F2",
                             "invoke @MonetizationManager MonetizationManager.ShowBanner true", "wait 1",
                             "expect controls clear"}));
-    ASSERT_EQ(RunGame("--scene GamePlay --pref level=2 --window --asset MonetizationManager.BPos=5 --script " + touch),
-              0)
-        << output;
+    // The idle stick at the lower left does the same under a banner in its corner.
+    for (const char* corner : {"5", "4"}) {
+        SCOPED_TRACE(std::string("BPos ") + corner);
+        ASSERT_EQ(RunGame(std::string("--scene GamePlay --pref level=2 --window --asset MonetizationManager.BPos=") +
+                          corner + " --script " + touch),
+                  0)
+            << output;
+    }
 }
 
 // Going to the background during play pauses the level, and the return leaves the pause panel

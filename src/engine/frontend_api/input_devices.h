@@ -41,6 +41,8 @@ public:
     // Where the round interact button stands now (the window moves it clear of the banners).
     void SetInteractCentre(Vec2 centre) { interactCentre_ = centre; }
     Vec2 interactCentre() const { return interactCentre_; }
+    // Where the idle stick is drawn (moved clear of the banners like the interact button).
+    void SetStickHome(Vec2 home) { stickHome_ = home; }
     bool onScreenControls() const { return onScreen_; }
     // Menus: arrow keys, Tab, Return and Space move between and press buttons.
     void SetMenuMode(bool on);
@@ -95,6 +97,7 @@ private:
     std::map<Key, std::vector<int64_t>> pointerKeys_;  // held by pointers
     Vec2 look_{0.0f};
     Vec2 interactCentre_ = kInteractCentre;
+    Vec2 stickHome_ = kStickHome;
     Ref<Button> focus_;
 };
 
