@@ -658,6 +658,19 @@ bool GameWindow::PressKey(const std::string& name, std::string* error) {
 }
 
 void GameWindow::Click(Vec2 canvasPoint) {
+    Mouse(canvasPoint, {true, false});
+}
+
+void GameWindow::MouseButton(Vec2 canvasPoint, bool down) {
+    Mouse(canvasPoint, {down});
+}
+
+void GameWindow::MouseMove(Vec2 canvasPoint) {
+    Mouse(canvasPoint, {});
+}
+
+// The mouse moved to a point of the canvas, then its left button's changes there, handled now.
+void GameWindow::Mouse(Vec2 canvasPoint, std::initializer_list<bool> buttons) {
     Impl& m = *impl_;
     if (!m.engine) return;
     m.playerInput = true;
@@ -669,7 +682,7 @@ void GameWindow::Click(Vec2 canvasPoint) {
     move.motion.x = static_cast<Sint32>(std::lround(at.x));
     move.motion.y = static_cast<Sint32>(std::lround(at.y));
     m.Push(move);
-    for (const bool down : {true, false}) {
+    for (const bool down : buttons) {
         SDL_Event b{};
         b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         b.button.windowID = id;

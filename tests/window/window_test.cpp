@@ -464,13 +464,29 @@ TEST_F(WindowTest, NoControlLiesUnderABannerAtThePhoneShapeOrTheReferenceOne) {
                             "invoke @MonetizationManager MonetizationManager.ShowBanner true", "wait 1",
                             "expect controls clear"}));
     // The idle stick at the lower left does the same under a banner in its corner.
-    for (const char* corner : {"5", "4"}) {
+    for (const char* corner : {"5", "3"}) {
         SCOPED_TRACE(std::string("BPos ") + corner);
         ASSERT_EQ(RunGame(std::string("--scene GamePlay --pref level=2 --window --asset MonetizationManager.BPos=") +
                           corner + " --script " + touch),
                   0)
             << output;
     }
+}
+
+// A drag that begins on a banner is the ad's: on the phone player's controls (F2), a thumb pushed
+// up from a banner at the lower left, over the stick's corner, does not walk the player.
+TEST_F(WindowTest, ADragThatBeginsOnABannerDoesNotReachTheStick) {
+    const std::string script = Script(
+        "drag.txt",
+        Lines({kAdsReady, "invoke @MissionUI MissionUI.btnCloseBriefing",
+               "invoke @LevelManager.Levels[1]/Dialogue Dialouges.offDialouge", "window key F2",
+               "invoke @MonetizationManager MonetizationManager.ShowBanner true", "wait 1",
+               "expect near @LevelManager.Levels[1]/Spawn 0.05", "window press 300 690", "frames 1",
+               "window move 300 600", "frames 40", "window release 300 600", "frames 1",
+               "expect near @LevelManager.Levels[1]/Spawn 0.05"}));
+    ASSERT_EQ(RunGame("--scene GamePlay --pref level=2 --window --asset MonetizationManager.BPos=3 --script " + script),
+              0)
+        << output;
 }
 
 // Going to the background during play pauses the level, and the return leaves the pause panel

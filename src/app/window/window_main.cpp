@@ -273,6 +273,18 @@ void WindowClickCommand(script::Context& ctx, const script::Command& cmd) {
     ctx.Say("window click " + cmd.args[0].text + " " + cmd.args[1].text);
 }
 
+// `window press X Y`, `window move X Y`, `window release X Y`: the left button down, the mouse
+// moved, the button up at canvas point (X, Y), each on its own, so a drag can span frames.
+void WindowMouseCommand(script::Context& ctx, const script::Command& cmd) {
+    GameWindow& window = WindowFor("move the mouse in");
+    const Vec2 at{static_cast<float>(ctx.Number(cmd.args.at(0))), static_cast<float>(ctx.Number(cmd.args.at(1)))};
+    if (cmd.name == "window move")
+        window.MouseMove(at);
+    else
+        window.MouseButton(at, cmd.name == "window press");
+    ctx.Say(cmd.name + " " + cmd.args[0].text + " " + cmd.args[1].text);
+}
+
 // `expect cursor locked` / `expect cursor free`: whether the window holds the mouse for looking.
 script::Check CursorExpectation(script::Context&, const script::Command& cmd) {
     GameWindow& window = WindowFor("hold the cursor");
@@ -326,6 +338,10 @@ void RegisterWindowModule() {
                                   [](const std::vector<script::Word>& a) {
                                       return a.size() == 2 ? std::string() : "window click takes X and Y";
                                   });
+    for (const char* name : {"window press", "window move", "window release"})
+        script::RegisterScriptCommand(name, &WindowMouseCommand, [name](const std::vector<script::Word>& a) {
+            return a.size() == 2 ? std::string() : std::string(name) + " takes X and Y";
+        });
     script::RegisterExpectation("controls", &ControlsExpectation, [](const std::vector<script::Word>& a) {
         return a.size() == 1 && a[0].text == "clear" ? std::string() : "expect controls takes clear";
     });
