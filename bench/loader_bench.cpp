@@ -119,6 +119,25 @@ void BM_LevelSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelSwitch)->Arg(1)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond);
 
+// The shipped gameplay scene built as a level switch builds it (the file kept between loads, all
+// fifteen levels staged with their fields set and checked), nothing placed. Figures are ms per build.
+void BM_GamePlayBuild(benchmark::State& state) {
+    RegisterGameClasses();
+    Options options = ParseOptions({"--scene", "GamePlay"});
+    options.contentDir = DH_CONTENT_DIR;
+    Session session(options, RunKind::Script);
+    Engine& e = session.engine();
+    const SceneBuilder build = SceneFileBuilder(DH_CONTENT_DIR "/scenes/GamePlay.json");
+    std::size_t roots = 0;
+    for (auto _ : state) {
+        StagedScene staged;
+        build(e, staged);
+        roots = staged.roots.size();
+    }
+    benchmark::DoNotOptimize(roots);
+}
+BENCHMARK(BM_GamePlayBuild)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace dh
 

@@ -3,6 +3,7 @@
 #include "engine/scene_loader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -412,6 +413,7 @@ public:
 
     void SetFields(const Roots& roots) {
         StagedPaths paths(roots);
+        const bool overrides = engine_.HasFieldOverrides();
         for (const StagedComponent& sc : staged_) {
             paths.self = &sc.component->gameObject();
             for (const FieldSpec& f : sc.desc->fields) {
@@ -423,6 +425,7 @@ public:
                     f.at.Fail(e.what());
                 }
             }
+            if (!overrides) continue;
             try {
                 engine_.ApplyFieldOverrides(*sc.component, paths);
             } catch (const FieldError& e) {
@@ -510,6 +513,31 @@ std::string TemplatesDirBeside(const std::string& path) {
     return (fs::path(path).parent_path() / "templates").string();
 }
 
+// What a file's directory entry says of it. Two equal stamps of a file are taken to mean equal
+// bytes only when the file was last written well before its bytes were read (see Trusted).
+struct FileStamp {
+    bool ok = false;
+    std::uintmax_t size = 0;
+    fs::file_time_type written{};
+
+    static FileStamp Of(const std::string& path) {
+        std::error_code ec;
+        FileStamp s;
+        s.size = fs::file_size(path, ec);
+        if (ec) return s;
+        s.written = fs::last_write_time(path, ec);
+        s.ok = !ec;
+        return s;
+    }
+    bool operator==(const FileStamp&) const = default;
+
+    // A write within the clock's coarse step of the read could leave the stamp as it was with new
+    // bytes behind it, so such a stamp proves nothing and the bytes are compared instead.
+    bool Trusted(fs::file_time_type readAt) const {
+        return ok && written + std::chrono::seconds(2) < readAt;
+    }
+};
+
 // The bytes of a file; false when it cannot be read.
 bool ReadText(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -538,16 +566,35 @@ public:
     }
 
 private:
+    // A file the parse used: its path, its bytes and its stamp as they were read.
+    struct Source {
+        std::string path;
+        std::string bytes;
+        FileStamp stamp;
+        fs::file_time_type readAt;
+
+        static Source Read(const std::string& path) {
+            Source s{path, {}, FileStamp::Of(path), fs::file_time_type::clock::now()};
+            ReadText(path, s.bytes);
+            return s;
+        }
+        // The file reads as it did. A file long untouched is known by its stamp alone, so a load
+        // of the shipped content does not read its bytes again.
+        bool Unchanged() const {
+            if (stamp.Trusted(readAt) && FileStamp::Of(path) == stamp) return true;
+            std::string now;
+            return ReadText(path, now) && now == bytes;
+        }
+    };
+
     struct Parsed {
-        std::vector<std::pair<std::string, std::string>> files;  // path and bytes: the scene, its templates
+        std::vector<Source> files;  // the scene, its shared templates
         Json doc;
         std::unique_ptr<SceneReader> reader;  // holds the shared templates' documents
         std::vector<ObjectSpec> specs;        // point into `doc` and the reader's documents
 
         bool Unchanged() const {
-            std::string now;
-            return std::all_of(files.begin(), files.end(),
-                               [&](const auto& f) { return ReadText(f.first, now) && now == f.second; });
+            return std::all_of(files.begin(), files.end(), [](const Source& f) { return f.Unchanged(); });
         }
     };
 
@@ -555,16 +602,11 @@ private:
         parsed_.reset();
         auto p = std::make_unique<Parsed>();
         // Read before parsing: a write in between makes the next load parse it again.
-        std::string text;
-        ReadText(path_, text);
-        p->files.emplace_back(path_, std::move(text));
+        p->files.push_back(Source::Read(path_));
         p->doc = ReadJsonFile(path_);
         p->reader = std::make_unique<SceneReader>(path_, TemplatesDirBeside(path_));
         p->specs = p->reader->ReadScene(p->doc);
-        for (const std::string& t : p->reader->TemplateFilesRead()) {
-            ReadText(t, text);
-            p->files.emplace_back(t, std::move(text));
-        }
+        for (const std::string& t : p->reader->TemplateFilesRead()) p->files.push_back(Source::Read(t));
         parsed_ = std::move(p);
     }
 
@@ -607,9 +649,11 @@ void RegisterContentScenes(Engine& engine, const std::string& scenesDir) {
     std::error_code ec;
     if (!fs::is_directory(scenesDir, ec)) throw SceneError(scenesDir + ": no such folder");
     for (const auto& [name, path] : ListJsonFiles(scenesDir))
-        engine.RegisterScene(name, [file = std::make_shared<SceneFile>(path)](Engine& e, StagedScene& out) {
-            file->Build(e, out);
-        });
+        engine.RegisterScene(name, SceneFileBuilder(path));
+}
+
+SceneBuilder SceneFileBuilder(const std::string& path) {
+    return [file = std::make_shared<SceneFile>(path)](Engine& e, StagedScene& out) { file->Build(e, out); };
 }
 
 std::vector<std::string> CheckContentScenes(Engine& engine, const std::string& scenesDir) {

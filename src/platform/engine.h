@@ -138,6 +138,7 @@ public:
     // Field overrides applied to every component of a class as scene files load (--field).
     void AddFieldOverride(std::string cls, std::string field, Json value);
     void ApplyFieldOverrides(Component& c, const ResolveContext& ctx) const;
+    bool HasFieldOverrides() const { return !fieldOverrides_.empty(); }
 
     // ---- the frame ----
     // One frame of `unscaledSeconds`: starts, queued actions, physics, updates, routines, end of
