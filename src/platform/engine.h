@@ -294,6 +294,9 @@ private:
         Json value;
     };
     std::vector<FieldOverride> fieldOverrides_;
+    // The overrides of each class named, in the order they apply; made again after an addition.
+    mutable std::unordered_map<std::string_view, std::vector<const FieldOverride*>> overridesByClass_;
+    mutable bool overridesIndexed_ = false;
     uint64_t serial_ = 0;
     double fixedAccumulator_ = 0.0;
     static constexpr int kMaxFixedSteps = 8;
