@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -552,6 +551,15 @@ bool ReadText(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
+// The JSON of a file already read; a refusal names the file.
+Json ParseJsonFileText(const std::string& path, std::string_view text) {
+    try {
+        return ParseJsonText(text);
+    } catch (const JsonTextError& e) {
+        throw SceneError(path + ": " + e.what());
+    }
+}
+
 // A registered scene file. Its descriptions (pass 1) are kept between loads while the file and
 // the shared templates it uses read the same as when they were parsed, so loading a scene again
 // (every level of the gameplay scene loads it anew) costs reading the bytes and building the
@@ -573,9 +581,9 @@ private:
         FileStamp stamp;
         fs::file_time_type readAt;
 
-        static Source Read(const std::string& path) {
+        static Source Read(const std::string& path, bool& readable) {
             Source s{path, {}, FileStamp::Of(path), fs::file_time_type::clock::now()};
-            ReadText(path, s.bytes);
+            readable = ReadText(path, s.bytes);
             return s;
         }
         // The file reads as it did. A file long untouched is known by its stamp alone, so a load
@@ -601,12 +609,14 @@ private:
     void Parse() {
         parsed_.reset();
         auto p = std::make_unique<Parsed>();
-        // Read before parsing: a write in between makes the next load parse it again.
-        p->files.push_back(Source::Read(path_));
-        p->doc = ReadJsonFile(path_);
+        // The bytes kept for the comparison are the bytes parsed.
+        bool readable = false;
+        p->files.push_back(Source::Read(path_, readable));
+        if (!readable) throw SceneError(path_ + ": cannot read the file");
+        p->doc = ParseJsonFileText(path_, p->files.front().bytes);
         p->reader = std::make_unique<SceneReader>(path_, TemplatesDirBeside(path_));
         p->specs = p->reader->ReadScene(p->doc);
-        for (const std::string& t : p->reader->TemplateFilesRead()) p->files.push_back(Source::Read(t));
+        for (const std::string& t : p->reader->TemplateFilesRead()) p->files.push_back(Source::Read(t, readable));
         parsed_ = std::move(p);
     }
 
@@ -619,15 +629,9 @@ private:
 uint64_t Component::ValidationPass() { return validationPass; }
 
 Json ReadJsonFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(path + ": cannot read the file");
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return ParseJsonText(text.str());
-    } catch (const JsonTextError& e) {
-        throw SceneError(path + ": " + e.what());
-    }
+    std::string text;
+    if (!ReadText(path, text)) throw SceneError(path + ": cannot read the file");
+    return ParseJsonFileText(path, text);
 }
 
 void BuildSceneFromJson(Engine& engine, const Json& scene, const std::string& fileLabel,
