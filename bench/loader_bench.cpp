@@ -1,9 +1,9 @@
 // What a scene load costs: building a scene of 10k, 100k and 1M objects from its parsed file
 // (pass 1 to 3, nothing placed), the same placed and then replaced, a million children of one
-// object, one animator of up to 200k parameters, and a level switch of the shipped gameplay
-// scene (the file kept between loads, the level's objects built, placed and started, one frame
-// run). Figures are ns per object, or ms
-// per switch; repetitions are interleaved.
+// object, one animator of up to 200k parameters, the shipped gameplay scene built from its kept
+// parse, and a level switch of it (the file kept between loads, the level's objects built, placed
+// and started, one frame run). Figures are ns per object, or ms per build or switch; repetitions
+// are interleaved.
 
 #include <benchmark/benchmark.h>
 
