@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,20 +22,22 @@ namespace fs = std::filesystem;
 // ---- where a piece of a scene came from ---------------------------------------------------------
 
 // A place in a file, plus the chain of template uses that brought it into this scene: an error
-// inside a shared template says which use of it was being built.
+// inside a shared template says which use of it was being built. Every piece of a scene keeps its
+// origin, so the file name and the chain are the reader's, held here by pointer (`via` null for
+// none), and only the pointer into the file is a string of each origin's own.
 struct Origin {
-    std::string file;
+    const std::string* file = nullptr;
     std::string pointer;
-    std::string via;
+    const std::string* via = nullptr;
 
     Origin At(const std::string& key) const { return {file, pointer + "/" + JsonPointerToken(key), via}; }
     Origin At(std::size_t index) const { return {file, pointer + "/" + std::to_string(index), via}; }
     Origin Below(const std::string& fieldPointer) const { return {file, pointer + fieldPointer, via}; }
     std::string Say(const std::string& reason) const {
-        std::string line = file + ": ";
+        std::string line = *file + ": ";
         if (!pointer.empty()) line += pointer + ": ";
         line += reason;
-        if (!via.empty()) line += " (" + via + ")";
+        if (via && !via->empty()) line += " (" + *via + ")";
         return line;
     }
     [[noreturn]] void Fail(const std::string& reason) const { throw SceneError(Say(reason)); }
@@ -104,9 +107,12 @@ class SceneReader {
 public:
     SceneReader(std::string fileLabel, std::string templatesDir)
         : label_(std::move(fileLabel)), templatesDir_(std::move(templatesDir)) {}
+    // The origins it hands out point into it.
+    SceneReader(const SceneReader&) = delete;
+    SceneReader& operator=(const SceneReader&) = delete;
 
     std::vector<ObjectSpec> ReadScene(const Json& scene) {
-        const Origin top{label_, "", ""};
+        const Origin top{&label_, "", nullptr};
         if (!scene.is_object())
             top.Fail("the top level must be an object with \"objects\" (and \"templates\")");
         for (auto it = scene.begin(); it != scene.end(); ++it)
@@ -132,7 +138,7 @@ public:
     // Checks a shared template file on its own (for the content check).
     void ReadTemplateFile(const std::string& name) {
         const TemplateSource* src = FindTemplate(name);
-        if (!src) Origin{label_, "", ""}.Fail("unknown template " + Quoted(name));
+        if (!src) Origin{&label_, "", nullptr}.Fail("unknown template " + Quoted(name));
         Expand(name, *src, src->at);
     }
 
@@ -180,8 +186,8 @@ private:
             at.At("template").Fail("template recursion: " + chain + name);
         }
         Origin body = src->at;
-        body.via = "template " + name + " used at " + at.file + ": " + at.pointer +
-                   (at.via.empty() ? "" : "; " + at.via);
+        body.via = &vias_.emplace_back("template " + name + " used at " + *at.file + ": " + at.pointer +
+                                       (at.via && !at.via->empty() ? "; " + *at.via : ""));
         ObjectSpec o = Expand(name, *src, body);
         o.at = at;
         if (defaultName) o.name = *defaultName;
@@ -303,7 +309,7 @@ public:
     // The shared template files read so far, for a reader kept between loads.
     std::vector<std::string> TemplateFilesRead() const {
         std::vector<std::string> out;
-        for (const auto& [name, src] : shared_) out.push_back(src.at.file);
+        for (const auto& [name, src] : shared_) out.push_back(*src.at.file);
         return out;
     }
 
@@ -318,7 +324,7 @@ private:
         const auto file = sharedFiles_.find(name);
         if (file == sharedFiles_.end()) return nullptr;
         sharedDocs_[name] = ReadJsonFile(file->second);
-        return &(shared_[name] = {&sharedDocs_[name], Origin{file->second, "", ""}});
+        return &(shared_[name] = {&sharedDocs_[name], Origin{&file->second, "", nullptr}});
     }
 
     std::string label_;
@@ -330,6 +336,7 @@ private:
     bool listed_ = false;
     std::set<std::string> used_;
     std::vector<std::string> expanding_;
+    std::deque<std::string> vias_;  // the chains of template uses that origins point to
     int depth_ = 0;
 };
 
