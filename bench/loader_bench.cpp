@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -120,23 +121,31 @@ void BM_LevelSwitch(benchmark::State& state) {
 BENCHMARK(BM_LevelSwitch)->Arg(1)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond);
 
 // The shipped gameplay scene built as a level switch builds it (the file kept between loads, all
-// fifteen levels staged with their fields set and checked), nothing placed. Figures are ms per build.
-void BM_GamePlayBuild(benchmark::State& state) {
+// fifteen levels staged with their fields set and checked), or read and parsed first as a scene
+// file met for the first time is; nothing placed. Figures are ms per build.
+void GamePlayBuild(benchmark::State& state, bool keptParse) {
     RegisterGameClasses();
     Options options = ParseOptions({"--scene", "GamePlay"});
     options.contentDir = DH_CONTENT_DIR;
     Session session(options, RunKind::Script);
     Engine& e = session.engine();
-    const SceneBuilder build = SceneFileBuilder(DH_CONTENT_DIR "/scenes/GamePlay.json");
+    const std::string path = DH_CONTENT_DIR "/scenes/GamePlay.json";
+    const SceneBuilder kept = SceneFileBuilder(path);
     std::size_t roots = 0;
     for (auto _ : state) {
         StagedScene staged;
-        build(e, staged);
+        if (keptParse)
+            kept(e, staged);
+        else
+            BuildSceneFromFile(e, path, staged);
         roots = staged.roots.size();
     }
     benchmark::DoNotOptimize(roots);
 }
+void BM_GamePlayBuild(benchmark::State& state) { GamePlayBuild(state, true); }
 BENCHMARK(BM_GamePlayBuild)->Unit(benchmark::kMillisecond);
+void BM_GamePlayParseAndBuild(benchmark::State& state) { GamePlayBuild(state, false); }
+BENCHMARK(BM_GamePlayParseAndBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dh
@@ -145,6 +154,8 @@ int main(int argc, char** argv) {
     dh::bench::Initialize(argc, argv, 3);
     dh::bench::RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const double r = reporter.MedianRatio("BM_GamePlayBuild", "BM_GamePlayParseAndBuild"); r > 0)
+        std::printf("gameplay scene built from its kept parse: %.2fx the time of reading and parsing it first\n", r);
     benchmark::Shutdown();
     return 0;
 }
