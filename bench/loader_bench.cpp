@@ -8,12 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "app/game_classes.h"
 #include "app/runner.h"
 #include "bench_support.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "engine/scene_loader.h"
 #include "platform/engine.h"
 
@@ -147,6 +149,43 @@ BENCHMARK(BM_GamePlayBuild)->Unit(benchmark::kMillisecond);
 void BM_GamePlayParseAndBuild(benchmark::State& state) { GamePlayBuild(state, false); }
 BENCHMARK(BM_GamePlayParseAndBuild)->Unit(benchmark::kMillisecond);
 
+// Start-up: the clip lengths of the shipped sounds read from the wave headers, as the game reads
+// them, beside the same lengths taken from fully decoded clips. Figures are ms per folder.
+void ClipLengths(benchmark::State& state, bool decode) {
+    const std::string dir = DH_CONTENT_DIR "/audio";
+    std::vector<std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        if (f.path().extension() == ".wav") files.push_back(f.path().string());
+    Engine e;
+    for (auto _ : state) {
+        if (!decode) {
+            benchmark::DoNotOptimize(RegisterClipLengths(e.audio(), dir));
+            continue;
+        }
+        double total = 0.0;
+        for (const std::string& f : files)
+            if (const auto clip = LoadWav(f)) total += clip->seconds();
+        benchmark::DoNotOptimize(total);
+    }
+}
+void BM_ClipLengthsFromHeaders(benchmark::State& state) { ClipLengths(state, false); }
+BENCHMARK(BM_ClipLengthsFromHeaders)->Unit(benchmark::kMillisecond);
+void BM_ClipLengthsDecoded(benchmark::State& state) { ClipLengths(state, true); }
+BENCHMARK(BM_ClipLengthsDecoded)->Unit(benchmark::kMillisecond);
+
+// Start-up of a script run: content found, clip lengths, a new preference store in a run folder of
+// its own, scenes registered, set-up hooks run; no scene built. Figures are ms per start-up.
+void BM_SessionSetup(benchmark::State& state) {
+    RegisterGameClasses();
+    Options options = ParseOptions({"--scene", "GamePlay"});
+    options.contentDir = DH_CONTENT_DIR;
+    for (auto _ : state) {
+        Session session(options, RunKind::Script);
+        benchmark::DoNotOptimize(&session.engine());
+    }
+}
+BENCHMARK(BM_SessionSetup)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace dh
 
@@ -156,6 +195,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (const double r = reporter.MedianRatio("BM_GamePlayBuild", "BM_GamePlayParseAndBuild"); r > 0)
         std::printf("gameplay scene built from its kept parse: %.2fx the time of reading and parsing it first\n", r);
+    if (const double r = reporter.MedianRatio("BM_ClipLengthsFromHeaders", "BM_ClipLengthsDecoded"); r > 0)
+        std::printf("clip lengths from the wave headers: %.2fx the time of decoding the clips\n", r);
     benchmark::Shutdown();
     return 0;
 }
