@@ -403,15 +403,18 @@ struct PassScope {
 
 class Stager {
 public:
-    explicit Stager(Engine& engine) : engine_(engine) {}
+    // `checkNames`: refuse two objects of one path. Descriptions that have been staged once
+    // already passed this check and cannot fail it again.
+    Stager(Engine& engine, bool checkNames) : engine_(engine), checkNames_(checkNames) {}
 
     void CreateAll(const std::vector<ObjectSpec>& specs, Roots& roots) {
         std::unordered_set<std::string_view> names;
-        names.reserve(specs.size());
+        if (checkNames_) names.reserve(specs.size());
         roots.reserve(roots.size() + specs.size());
-        for (const auto& r : roots) names.insert(r->name());
+        if (checkNames_)
+            for (const auto& r : roots) names.insert(r->name());
         for (const ObjectSpec& s : specs) {
-            if (!names.insert(s.name).second) s.at.Fail("duplicate object path " + Quoted(s.name));
+            if (checkNames_ && !names.insert(s.name).second) s.at.Fail("duplicate object path " + Quoted(s.name));
             roots.push_back(std::make_unique<GameObject>(engine_, s.name));
             Fill(*roots.back(), s);
         }
@@ -467,24 +470,27 @@ private:
             added.SetEnabled(c.enabled);
             staged_.push_back({&added, &c});
         }
+        const bool check = checkNames_ && s.children.size() > 1;
         std::unordered_set<std::string_view> names;
-        if (s.children.size() > 1) names.reserve(s.children.size());
+        if (check) names.reserve(s.children.size());
         for (const ObjectSpec& child : s.children) {
-            if (s.children.size() > 1 && !names.insert(child.name).second)
+            if (check && !names.insert(child.name).second)
                 child.at.Fail("duplicate object path " + Quoted(o.Path() + "/" + child.name));
             Fill(o.CreateChild(child.name), child);
         }
     }
 
     Engine& engine_;
+    bool checkNames_;
     std::vector<StagedComponent> staged_;
 };
 
 // Every problem of staging described objects; `out` receives the roots only when there is none.
-std::vector<std::string> StageSpecs(Engine& engine, const std::vector<ObjectSpec>& specs, StagedScene& out) {
+std::vector<std::string> StageSpecs(Engine& engine, const std::vector<ObjectSpec>& specs, StagedScene& out,
+                                    bool checkNames = true) {
     Roots roots;  // outlives the stager, which points into it
     try {
-        Stager stager(engine);
+        Stager stager(engine, checkNames);
         stager.CreateAll(specs, roots);
         stager.SetFields(roots);
         std::vector<std::string> problems = stager.Validate();
@@ -569,7 +575,7 @@ Json ParseJsonFileText(const std::string& path, std::string_view text) {
 
 // A registered scene file. Its descriptions (pass 1) are kept between loads while the file and
 // the shared templates it uses read the same as when they were parsed, so loading a scene again
-// (every level of the gameplay scene loads it anew) costs reading the bytes and building the
+// (every level of the gameplay scene loads it anew) costs checking the files and building the
 // objects, not parsing; a changed file is parsed again.
 class SceneFile {
 public:
@@ -577,7 +583,9 @@ public:
 
     void Build(Engine& engine, StagedScene& out) {
         if (!parsed_ || !parsed_->Unchanged()) Parse();
-        ThrowIfAny(StageSpecs(engine, parsed_->specs, out));
+        const std::vector<std::string> problems = StageSpecs(engine, parsed_->specs, out, !parsed_->namesChecked);
+        if (problems.empty()) parsed_->namesChecked = true;
+        ThrowIfAny(problems);
     }
 
 private:
@@ -607,6 +615,7 @@ private:
         Json doc;
         std::unique_ptr<SceneReader> reader;  // holds the shared templates' documents
         std::vector<ObjectSpec> specs;        // point into `doc` and the reader's documents
+        bool namesChecked = false;            // staged once without a problem
 
         bool Unchanged() const {
             return std::all_of(files.begin(), files.end(), [](const Source& f) { return f.Unchanged(); });
