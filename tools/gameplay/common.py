@@ -721,3 +721,36 @@ def tracking_keys(camera_from, camera_to, t0, t1, target, *, height=1.6, step=2.
         if t >= t1:
             return out
         t = min(t1, t + step)
+
+
+def walk_then_stand(name, points, t0, speed, swap, color, *, walk="Stalk", stand="Idle", stand_yaw=None):
+    """An actor who walks floor `points` from `t0` at `speed` m/s and, from `swap` seconds on (best at a
+    cut, or hidden by smoke), stands where he stopped in the `stand` clip: two figures, one shown at a
+    time. Returns the two objects and the walker's keys (for `along`)."""
+    steps, arrive = walk_keys(points, t0, speed)
+    assert arrive <= swap + 1e-6, (name, arrive, swap)
+    end = steps[-1]["position"]
+    yaw = steps[-1]["rotation"][1] if stand_yaw is None else stand_yaw
+    first = steps[0]
+    # The cold light that picks him out of the dark wherever the scene follows him.
+    rim = lambda: point_light("RimLight", [0.8, 3.4, -1.6], color=(0.6, 0.7, 1.0, 1), intensity=2.2,  # noqa: E731
+                              range_=7, active=True)
+    walker = person(f"{name}Walking", first["position"], color, children=[rim()], components=[
+        comp("Animator", clips=[{"name": walk, "loop": True, "length": 1.1}]),
+        motion_path(key(0, first["position"], first["rotation"]), *steps,
+                    key(swap, end, [0, yaw, 0], cut=True, visible=False))])
+    stander = person(f"{name}Standing", end, color, children=[rim()], components=[
+        comp("Animator", clips=[{"name": stand, "loop": True, "length": 2.0}]),
+        motion_path(key(0, end, [0, yaw, 0], visible=False), key(swap, end, [0, yaw, 0], cut=True))])
+    return [walker, stander], steps
+
+
+def cut_camera(shots, depth=20):
+    """A cut scene's camera, carried through `shots` (keys) from where the first one puts it."""
+    return camera("CutCamera", shots[0]["position"], shots[0]["rotation"], active=True, depth=depth,
+                  components=[motion_path(*shots)])
+
+
+def still(at):
+    """A target for `tracking_keys` that stays at `at`."""
+    return lambda t: at
