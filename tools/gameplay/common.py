@@ -745,9 +745,9 @@ def walk_then_stand(name, points, t0, speed, swap, color, *, walk="Stalk", stand
     return [walker, stander], steps
 
 
-def cut_camera(shots, depth=20):
+def cut_camera(shots, depth=20, name="CutCamera"):
     """A cut scene's camera, carried through `shots` (keys) from where the first one puts it."""
-    return camera("CutCamera", shots[0]["position"], shots[0]["rotation"], active=True, depth=depth,
+    return camera(name, shots[0]["position"], shots[0]["rotation"], active=True, depth=depth,
                   components=[motion_path(*shots)])
 
 
