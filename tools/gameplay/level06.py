@@ -120,7 +120,7 @@ def build(lv):
         key(9.0, [9.0, 1.8, 20.0], aim([9.0, 1.8, 20.0], [-6.0, 1.0, 21.0]), cut=True),
         key(16.9, [8.0, 1.8, 16.0], aim([8.0, 1.8, 16.0], door)),
         key(17.0, [5.0, 1.6, 17.0], aim([5.0, 1.6, 17.0], glow_at), cut=True),
-        key(OPENING, [6.8, 1.7, 14.0], aim([6.8, 1.7, 14.0], glow_at)),
+        key(OPENING, [7.8, 1.7, 12.6], aim([7.8, 1.7, 12.6], glow_at)),
     ]
     lamp_on = motion_path(key(0, [0, 0, 0], visible=False), key(19.0, [0, 0, 0]))
     lv.add(obj("Opening", active=False, children=[
