@@ -109,7 +109,7 @@ def smoke_scene():
                                     0.4, 2.5, SMOKE_AT, CLOWN_SUIT)
     on_him = lambda t: along(steps, t)  # noqa: E731
     shots = [
-        *tracking_keys([7.2, 1.8, 19.4], [6.8, 1.8, 19.2], 0.0, 4.9, on_him, height=1.4, step=1.0),
+        *tracking_keys([-9.4, 1.8, 8.6], [-8.4, 1.7, 9.4], 0.0, 4.9, on_him, height=1.4, step=1.0),
         *tracking_keys([-2.5, 1.0, 17.5], [-2.0, 1.0, 17.8], 5.0, 8.0, on_him, height=1.6, step=1.0),
         *tracking_keys([9.6, 1.5, 19.2], [10.4, 1.9, 18.4], 8.1, CUT_SCENE, still([4.6, 0.9, 17.8]), step=1.3),
     ]
@@ -119,6 +119,8 @@ def smoke_scene():
     return [
         cut_camera(shots),
         point_light("Moonlight", [0.0, 5.0, 15.0], color=(0.6, 0.7, 1, 1), intensity=1.0, range_=14, active=True),
+        # The bare bulb over his shed door.
+        point_light("ShedBulb", [-16.5, 2.6, 13.3], color=(1.0, 0.75, 0.45, 1), intensity=1.4, range_=7, active=True),
         *actors,
         obj("Grenade", [5.0, 0.1, 18.0], components=[grenade], children=[
             box("Can", [0, 0, 0], [0.18, 0.22, 0.18], (0.35, 0.55, 0.3, 1), solid=False),
@@ -210,7 +212,7 @@ def build(lv):
     # The smoke stays in the yard once the grenade has gone off.
     lv.add(smoke_volume("Smoke", [5.5, 1.0, 18.0], active=False, color=(0.85, 0.87, 0.9, 0.5), rate=60,
                         lifetime=3.5, size=1.4, spread=3.0))
-    # The cut scene: from the van, he comes out of his shed and across the lawn; a cut down low as he
+    # The cut scene: from the lawn, he comes out of his shed under its bulb and sets off for the van; a cut down low as he
     # strides for the lamplight; from beside the van the grenade rolls to his feet and bursts (9.8 s
     # in), and the smoke takes him.
     lv.add(obj("CutScene", active=False, children=smoke_scene()))
