@@ -212,9 +212,9 @@ def build(lv):
     # The smoke stays in the yard once the grenade has gone off.
     lv.add(smoke_volume("Smoke", [5.5, 1.0, 18.0], active=False, color=(0.85, 0.87, 0.9, 0.5), rate=60,
                         lifetime=3.5, size=1.4, spread=3.0))
-    # The cut scene: from the lawn, he comes out of his shed under its bulb and sets off for the van; a cut down low as he
-    # strides for the lamplight; from beside the van the grenade rolls to his feet and bursts (9.8 s
-    # in), and the smoke takes him.
+    # The cut scene: from the lawn, he comes out of his shed under its bulb and sets off for the van;
+    # a cut down low as he strides for the lamplight; from beside the van the grenade rolls to his
+    # feet and bursts (9.8 s in), and the smoke takes him.
     lv.add(obj("CutScene", active=False, children=smoke_scene()))
     lv.add(obj("StreetPoint", active=False, children=[
         finish("Finish", list(FINISH_AT)),
