@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "platform/animator.h"
 #include "platform/engine.h"
 
 namespace dh {
@@ -100,6 +101,38 @@ TEST(MotionPath, AnActorEntersAndLeavesAtItsKeys) {
     s.scene->SetActive(false);
     s.scene->SetActive(true);
     EXPECT_FALSE(body.activeSelf());
+}
+
+TEST(MotionPath, AnActorWalksBetweenTheKeysThatSaySoAndStandsFromAgain) {
+    Shot s;
+    Animator& animator = s.camera->AddComponent<Animator>();
+    animator.parameters = {AnimParam{"walking", AnimParamKind::Bool, false}};
+    AnimClip walk, stand;
+    walk.name = "Walk";
+    walk.loop = true;
+    walk.param = "walking";
+    stand.name = "Idle";
+    stand.loop = true;
+    animator.clips = {walk, stand};
+    s.path->keys[1].pose = "walking";  // sets off at 2 s, stops at the cut at 6 s
+    s.path->keys[2].pose = "walking";
+    s.scene->SetActive(true);
+    s.w.Frames(20, 0.05);
+    EXPECT_FALSE(animator.GetBool("walking"));
+    EXPECT_EQ(animator.currentClip(), "Idle");
+    s.w.Frames(21, 0.05);  // 2.05 s
+    EXPECT_TRUE(animator.GetBool("walking"));
+    EXPECT_EQ(animator.currentClip(), "Walk");
+    s.w.Frames(80, 0.05);  // 6.05 s
+    EXPECT_FALSE(animator.GetBool("walking"));
+    EXPECT_EQ(animator.currentClip(), "Idle");
+    // Switched off while walking and on again: standing at the start, as the first key says.
+    s.scene->SetActive(false);
+    s.scene->SetActive(true);
+    s.w.Frames(41, 0.05);
+    s.scene->SetActive(false);
+    s.scene->SetActive(true);
+    EXPECT_FALSE(animator.GetBool("walking"));
 }
 
 TEST(MotionPath, FollowsAnActorItIsToldToFace) {

@@ -723,26 +723,29 @@ def tracking_keys(camera_from, camera_to, t0, t1, target, *, height=1.6, step=2.
         t = min(t1, t + step)
 
 
-def walk_then_stand(name, points, t0, speed, swap, color, *, walk="Stalk", stand="Idle", stand_yaw=None):
-    """An actor who walks floor `points` from `t0` at `speed` m/s and, from `swap` seconds on (best at a
-    cut, or hidden by smoke), stands where he stopped in the `stand` clip: two figures, one shown at a
-    time. Returns the two objects and the walker's keys (for `along`)."""
+def walk_then_stand(name, points, t0, speed, color, *, walk="Stalk", then=None, then_at=None):
+    """An actor who stands until `t0`, walks floor `points` at `speed` m/s and stands where he stopped;
+    from `then_at` on he plays the clip `then` there (a crouch). One figure, whose animator the path
+    switches between its clips (the figure blends each change). Returns the actor and his walking keys
+    (for `along`)."""
     steps, arrive = walk_keys(points, t0, speed)
-    assert arrive <= swap + 1e-6, (name, arrive, swap)
-    end = steps[-1]["position"]
-    yaw = steps[-1]["rotation"][1] if stand_yaw is None else stand_yaw
-    first = steps[0]
+    first, end = steps[0], steps[-1]
+    for k in steps[:-1]:
+        k["pose"] = "walking"
+    keys = [key(0, first["position"], first["rotation"]), *steps]
+    clips = [{"name": walk, "param": "walking", "loop": True, "length": 1.1}]
+    parameters = [{"name": "walking"}]
+    if then:
+        assert then_at >= arrive, (name, arrive, then_at)
+        keys.append(dict(key(then_at, end["position"], end["rotation"]), pose="after"))
+        clips.append({"name": then, "param": "after", "loop": True, "length": 2.0})
+        parameters.append({"name": "after"})
+    clips.append({"name": "Idle", "loop": True, "length": 2.0})
     # The cold light that picks him out of the dark wherever the scene follows him.
-    rim = lambda: point_light("RimLight", [0.8, 3.4, -1.6], color=(0.6, 0.7, 1.0, 1), intensity=2.2,  # noqa: E731
-                              range_=7, active=True)
-    walker = person(f"{name}Walking", first["position"], color, children=[rim()], components=[
-        comp("Animator", clips=[{"name": walk, "loop": True, "length": 1.1}]),
-        motion_path(key(0, first["position"], first["rotation"]), *steps,
-                    key(swap, end, [0, yaw, 0], cut=True, visible=False))])
-    stander = person(f"{name}Standing", end, color, children=[rim()], components=[
-        comp("Animator", clips=[{"name": stand, "loop": True, "length": 2.0}]),
-        motion_path(key(0, end, [0, yaw, 0], visible=False), key(swap, end, [0, yaw, 0], cut=True))])
-    return [walker, stander], steps
+    rim = point_light("RimLight", [0.8, 3.4, -1.6], color=(0.6, 0.7, 1.0, 1), intensity=2.2, range_=7, active=True)
+    actor = person(name, first["position"], color, children=[rim], components=[
+        comp("Animator", parameters=parameters, clips=clips), motion_path(*keys)])
+    return actor, steps
 
 
 def cut_camera(shots, depth=20, name="CutCamera"):

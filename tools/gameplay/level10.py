@@ -38,8 +38,8 @@ inside it is not taken in again.
 from functools import partial
 
 from .common import (GRASS, METAL, PROP_SIZE, WALL_DARK, WOOD, after_zone, aim, barrier, beacon, box, camera, comp,
-                     finish, floor, key, level_music, motion_path, obj, particles, person, pickup, point_light, prop,
-                     room, shape, sound, trigger, wall)
+                     finish, floor, key, level_music, motion_path, obj, particles, person, pickup,
+                     point_light, prop, room, shape, sound, trigger, walk_keys, wall)
 
 # The people of this level, with their skin tone.
 figure = partial(person, head=(0.92, 0.9, 0.86, 1))
@@ -69,6 +69,22 @@ def van(name, *, solid, components=()):
     van_size = PROP_SIZE["van"]
     body["components"][-1] = prop("van", offset=[0, 0.2 + van_size[1] / 2 - 1.35, 0])
     return obj(name, [x, 0, z], components=components, children=[body, *wheels])
+
+
+def clown_at_the_cab():
+    """The villain of the cut scene until the actors swap: he stands at the cab door; once the tyre hisses
+    he walks back along the van towards it, and stops short of the wheel, looking at it."""
+    cab = (VAN[0] + 1.7, VAN[1] + 1.6)
+    steps, _ = walk_keys([cab, (2.2, 17.4), (2.1, 16.5)], LEAK_AT + 0.6, 0.9)
+    for k in steps[:-1]:
+        k["pose"] = "walking"
+    facing = [0, -90, 0]
+    path = motion_path(key(0, steps[0]["position"], facing), *steps, key(steps[-1]["time"] + 0.6, steps[-1]["position"],
+                                                                         [0, -146, 0]))
+    return figure("ClownDriving", steps[0]["position"], (0.45, 0.1, 0.1, 1), yaw=-90, components=[
+        comp("Animator", parameters=[{"name": "walking"}], clips=[
+            {"name": "Stalk", "param": "walking", "loop": True, "length": 1.1},
+            {"name": "Idle", "loop": True, "length": 3.0}]), path])
 
 
 def build(lv):
@@ -153,8 +169,7 @@ def build(lv):
     lv.add(obj("CutScene", active=False, children=[
         camera("CutCamera", [8.0, 3.0, 23.0], [14, -118, 0], active=True, depth=20, components=[shots]),
         van("CutSceneVan", solid=False, components=[sink]),
-        figure("ClownDriving", [VAN[0] + 1.7, 0, VAN[1] + 1.6], (0.45, 0.1, 0.1, 1), yaw=-90, components=[
-            comp("Animator", clips=[{"name": "Idle", "loop": True, "length": 3.0}])]),
+        clown_at_the_cab(),
         figure("ClownAtWheel", [WHEEL[0] + 0.9, 0, WHEEL[2] - 0.4], (0.45, 0.1, 0.1, 1), active=False, yaw=-90,
                components=[comp("Animator", clips=[{"name": "Crouch", "loop": True, "length": 2.0}])]),
         sound("Engine", "engine", loop=True, active=True, spatial=True, volume=0.7),

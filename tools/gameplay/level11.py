@@ -105,8 +105,8 @@ SMOKE_AT = 9.8  # seconds into the cut scene: 15 s after the entry
 
 def smoke_scene():
     """The cut scene's rig (12 s): the clown from his shed to the van, the grenade, the camera."""
-    actors, steps = walk_then_stand("ClownActor", [(-16.5, 14.6), (-16.5, 12.8), (-6.0, 13.5), (4.2, 17.4)],
-                                    0.4, 2.5, SMOKE_AT, CLOWN_SUIT)
+    actor, steps = walk_then_stand("ClownActor", [(-16.5, 14.6), (-16.5, 12.8), (-6.0, 13.5), (4.2, 17.4)],
+                                   0.4, 2.5, CLOWN_SUIT)
     on_him = lambda t: along(steps, t)  # noqa: E731
     shots = [
         *tracking_keys([-9.4, 1.8, 8.6], [-8.4, 1.7, 9.4], 0.0, 4.9, on_him, height=1.4, step=1.0),
@@ -121,7 +121,7 @@ def smoke_scene():
         point_light("Moonlight", [0.0, 5.0, 15.0], color=(0.6, 0.7, 1, 1), intensity=1.0, range_=14, active=True),
         # The bare bulb over his shed door.
         point_light("ShedBulb", [-16.5, 2.6, 13.3], color=(1.0, 0.75, 0.45, 1), intensity=1.4, range_=7, active=True),
-        *actors,
+        actor,
         obj("Grenade", [5.0, 0.1, 18.0], components=[grenade], children=[
             box("Can", [0, 0, 0], [0.18, 0.22, 0.18], (0.35, 0.55, 0.3, 1), solid=False),
             particles("Fizz", [0, 0.2, 0], color=(0.85, 0.85, 0.85, 0.5), rate=12, size=0.1, spread=0.1)]),

@@ -53,8 +53,8 @@ SPRAY_AT = 12.8  # seconds into the cut scene: 18 s after the entry
 
 def spray_scene():
     """The cut scene's rig (19 s): the clown up the passage to the lamplight, the spray, the smoke."""
-    actors, steps = walk_then_stand("ClownActor", [(14.0, -4.0), (14.0, 9.7), (11.0, 9.7), (9.4, 5.8)], 0.5, 1.75,
-                                    SPRAY_AT, CLOWN_SUIT, stand="Crouch", stand_yaw=-110)
+    actor, steps = walk_then_stand("ClownActor", [(14.0, -4.0), (14.0, 9.7), (11.0, 9.7), (9.4, 5.8)], 0.5, 1.75,
+                                   CLOWN_SUIT, then="Crouch", then_at=SPRAY_AT)
     on_him = lambda t: along(steps, t)  # noqa: E731
     shots = [
         *tracking_keys([14.6, 1.9, 10.4], [14.2, 1.9, 10.6], 0.0, 6.5, on_him, height=1.5, step=1.3),
@@ -64,7 +64,7 @@ def spray_scene():
     return [
         cut_camera(shots),
         point_light("Fill", [9.0, 3.5, 7.0], color=(0.6, 0.7, 1, 1), intensity=0.9, range_=12, active=True),
-        *actors,
+        actor,
         particles("Spray", [8.6, 1.5, 5.4], active=False, color=(0.2, 0.6, 0.9, 0.8), rate=60, lifetime=0.6,
                   size=0.12, spread=0.3),
         smoke_volume("ClownSmoke", [9.2, 1.8, 5.5], active=False, color=(0.6, 0.6, 0.62, 0.5), rate=30,

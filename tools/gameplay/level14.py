@@ -41,8 +41,8 @@ SMOKE_AT = 24.8  # seconds into the cut scene: 30 s after the entry
 
 def smoke_scene():
     """The cut scene's rig (27 s): the clown across the garden to the porch and the smoke that takes him."""
-    actors, steps = walk_then_stand("ClownActor", [(-13.0, 23.5), (-11.0, 20.0), (-6.5, 17.0), (-3.0, 13.0),
-                                                   (-1.5, 11.0)], 2.0, 0.8, 24.5, CLOWN_SUIT, stand_yaw=160)
+    actor, steps = walk_then_stand("ClownActor", [(-13.0, 23.5), (-11.0, 20.0), (-6.5, 17.0), (-3.0, 13.0),
+                                                  (-1.5, 11.0)], 2.0, 0.8, CLOWN_SUIT)
     on_him = lambda t: along(steps, t)  # noqa: E731
     shots = [
         *tracking_keys([-4.0, 2.4, 7.2], [-3.0, 2.3, 7.7], 0.0, 8.9, on_him, height=1.2, step=1.5),
@@ -53,7 +53,7 @@ def smoke_scene():
     return [
         cut_camera(shots),
         point_light("Moonlight", [-4.0, 5.0, 15.0], color=(0.6, 0.7, 1, 1), intensity=1.2, range_=16, active=True),
-        *actors,
+        actor,
         smoke_volume("ClownSmoke", [-1.5, 1.2, 11], active=False, color=(0.55, 0.55, 0.58, 0.6), rate=50,
                      lifetime=3.0, size=0.8, spread=1.6),
         sound("Creak", "door_open", loop=False, active=True),
