@@ -723,11 +723,11 @@ def tracking_keys(camera_from, camera_to, t0, t1, target, *, height=1.6, step=2.
         t = min(t1, t + step)
 
 
-def walk_then_stand(name, points, t0, speed, color, *, walk="Stalk", then=None, then_at=None):
+def walk_then_stand(name, points, t0, speed, color, *, walk="Stalk", then=None, then_at=None, rim=True):
     """An actor who stands until `t0`, walks floor `points` at `speed` m/s and stands where he stopped;
     from `then_at` on he plays the clip `then` there (a crouch). One figure, whose animator the path
-    switches between its clips (the figure blends each change). Returns the actor and his walking keys
-    (for `along`)."""
+    switches between its clips (the figure blends each change); with `rim`, a cold light picks him out
+    of the dark wherever the scene follows him. Returns the actor and his walking keys (for `along`)."""
     steps, arrive = walk_keys(points, t0, speed)
     first, end = steps[0], steps[-1]
     for k in steps[:-1]:
@@ -741,9 +741,9 @@ def walk_then_stand(name, points, t0, speed, color, *, walk="Stalk", then=None, 
         clips.append({"name": then, "param": "after", "loop": True, "length": 2.0})
         parameters.append({"name": "after"})
     clips.append({"name": "Idle", "loop": True, "length": 2.0})
-    # The cold light that picks him out of the dark wherever the scene follows him.
-    rim = point_light("RimLight", [0.8, 3.4, -1.6], color=(0.6, 0.7, 1.0, 1), intensity=2.2, range_=7, active=True)
-    actor = person(name, first["position"], color, children=[rim], components=[
+    lights = [point_light("RimLight", [0.8, 3.4, -1.6], color=(0.6, 0.7, 1.0, 1), intensity=2.2, range_=7,
+                          active=True)] if rim else []
+    actor = person(name, first["position"], color, children=lights, components=[
         comp("Animator", parameters=parameters, clips=clips), motion_path(*keys)])
     return actor, steps
 

@@ -28,9 +28,9 @@ which the end of the rescue hides, so the player who is handed back inside it is
 
 from functools import partial
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, along, barrier, beacon, box, comp,
-                     cut_camera, finish, floor, key, lamp_bulb, level_music, marker, motion_path, obj, particles,
-                     person, pickup, point_light, room, sound, tracking_keys, walk_keys, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, along, barrier, beacon, box, cut_camera,
+                     finish, floor, lamp_bulb, level_music, marker, obj, particles, person, pickup, point_light,
+                     room, sound, tracking_keys, walk_then_stand, wall)
 
 # The people of this level, with their skin tone.
 figure = partial(person, head=(0.85, 0.72, 0.6, 1))
@@ -57,8 +57,8 @@ def rescue():
         # The door of its east side, swung out against the shed's wall.
         box("DoorOpen", [0.75, 1.0, 1.2], [0.08, 2.0, 1.0], bars, solid=False)])
     # She waits a moment, then out of the cage, through the shed door and off towards the gate.
-    steps, _ = walk_keys([(gx, gz), (-10.8, 18.0), (-9.0, 18.0), (-7.0, 19.2), (-4.4, 21.4)], 0.3, 1.2)
-    girl = [key(0, [gx, 0, gz], [0, 90, 0]), *steps]
+    girl, steps = walk_then_stand("FreedGirl", [(gx, gz), (-10.8, 18.0), (-9.0, 18.0), (-7.0, 19.2), (-4.4, 21.4)],
+                                  0.5, 1.25, (0.8, 0.75, 0.3, 1), walk="Walk", rim=False)
     on_her = lambda t: along(steps, t)  # noqa: E731
     shots = [
         # From the shed's doorway: the open cage, and she comes towards the view.
@@ -71,8 +71,7 @@ def rescue():
         point_light("ShedLight", [-11.0, 2.5, 16.5], color=(0.9, 0.75, 0.55, 1), intensity=1.3, range_=6,
                     active=True),
         cage,
-        figure("FreedGirl", [gx, 0, gz], (0.8, 0.75, 0.3, 1), yaw=90, components=[
-            comp("Animator", clips=[{"name": "Walk", "loop": True, "length": 1.0}]), motion_path(*girl)]),
+        girl,
         sound("Creak", "door_open", loop=False, active=True),
     ]
 

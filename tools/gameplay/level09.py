@@ -32,8 +32,8 @@ scanner's cage rescue belongs to level 1.
 from functools import partial
 
 from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, along, barrier, beacon, box, comp,
-                     cut_camera, finish, floor, key, lamp_bulb, level_music, marker, motion_path, obj, particles,
-                     person, pickup, point_light, room, sound, tracking_keys, walk_keys, wall)
+                     cut_camera, finish, floor, lamp_bulb, level_music, marker, obj, particles, person, pickup,
+                     point_light, room, sound, tracking_keys, walk_then_stand, wall)
 
 # The people of this level, with their skin tone.
 figure = partial(person, head=(0.85, 0.72, 0.6, 1))
@@ -75,9 +75,9 @@ def rescue():
         obj("DoorHinge", [-0.8, 0, -0.7], components=[comp("Animator", clips=[swing])], children=[
             box("Door", [0.8, 1.0, 0], [1.6, 2.0, 0.1], bars, solid=False)])]
     cx, cz = CAGE
-    steps, _ = walk_keys([(cx, cz), (cx, 19.0), (PEN_GATE_X, 15.0), (PEN_GATE_X, 13.6), (-6.8, 12.6), (-10.0, 12.6),
-                          (-12.0, 14.5), (-12.0, 18.0)], 1.0, 1.25)
-    girl = [key(0, [cx, 0, cz], [0, 180, 0]), *steps]
+    girl, steps = walk_then_stand("FreedGirl", [(cx, cz), (cx, 19.0), (PEN_GATE_X, 15.0), (PEN_GATE_X, 13.6),
+                                                (-6.8, 12.6), (-10.0, 12.6), (-12.0, 14.5), (-12.0, 18.0)],
+                                  1.0, 1.25, (0.8, 0.75, 0.3, 1), walk="Walk", rim=False)
     on_her = lambda t: along(steps, t)  # noqa: E731
     shots = [
         *tracking_keys([-2.6, 1.6, 15.4], [-2.4, 1.6, 15.8], 0.0, 4.6, on_her, height=1.0, step=1.15),
@@ -87,8 +87,7 @@ def rescue():
         cut_camera(shots),
         point_light("PenLight", [-3.5, 2.6, 18.0], color=(0.75, 0.8, 1.0, 1), intensity=1.2, range_=8, active=True),
         opening,
-        figure("FreedGirl", [cx, 0, cz], (0.8, 0.75, 0.3, 1), yaw=180, components=[
-            comp("Animator", clips=[{"name": "Walk", "loop": True, "length": 1.0}]), motion_path(*girl)]),
+        girl,
         sound("Snap", "cage", loop=False, active=True),
     ]
 
