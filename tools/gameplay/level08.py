@@ -149,13 +149,16 @@ def build(lv):
         SpecificLightLevel10=lv.path("BurningDebris"), waitforCompleteScene=CUT_SCENE,
         LevelCompleteSpecificPoint=lv.path("ExitPoint"), PickupButton="Canvas/Prompts/PickupButton",
         Music=lv.path("LevelMusic"), Level8WaterFalling=lv.path("WaterFalling"))]))
-    # The cut scene: the burning gate from the west of the tower; up to the spout as the pump starts, the
+    # The cut scene: down from the tank to the burning gate; up to the spout as the pump starts, the
     # water pours (5 s in) and the view follows it down onto the fire, which dies in a burst of steam.
     # The debris's own fire is stopped when the pump is pressed, so the scene has a fire of its own.
     fire_at = [DEBRIS[0], 1.0, DEBRIS[1]]
     spout = [DEBRIS[0], 6.2, DEBRIS[1] - 0.5]
+    tank = [TOWER[0], 6.0, TOWER[1]]
     shots = motion_path(
-        key(0, [5.5, 2.0, 26.8], aim([5.5, 2.0, 26.8], fire_at)),
+        # From the tank down to the gate, by when the scene's own fire has caught.
+        key(0, [5.3, 2.0, 27.0], aim([5.3, 2.0, 27.0], tank)),
+        key(1.3, [5.5, 2.0, 26.8], aim([5.5, 2.0, 26.8], fire_at)),
         key(3.5, [5.8, 2.2, 26.2], aim([5.8, 2.2, 26.2], [DEBRIS[0], 3.5, DEBRIS[1] - 1.0])),
         key(5.0, [5.8, 2.3, 26.0], aim([5.8, 2.3, 26.0], spout)),
         key(6.4, [6.2, 2.1, 26.6], aim([6.2, 2.1, 26.6], fire_at)),
