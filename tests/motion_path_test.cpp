@@ -135,6 +135,18 @@ TEST(MotionPath, AnActorWalksBetweenTheKeysThatSaySoAndStandsFromAgain) {
     EXPECT_FALSE(animator.GetBool("walking"));
 }
 
+TEST(MotionPath, AnActorWhoStandsBetweenTwoKeysStaysOnHisSpotWhileHeTurns) {
+    // He stands at (1, 0, 1) for 5 s, turning round, and then walks off to (3, 0, 1) and on.
+    Shot s;
+    s.path->keys = {Key(0.0f, {1, 0, 1}), Key(5.0f, {1, 0, 1}, {0, 120, 0}), Key(6.0f, {3, 0, 1}, {0, 90, 0}),
+                    Key(7.0f, {3, 0, 3}, {0, 0, 0})};
+    for (const float t : {0.5f, 2.5f, 4.9f}) {
+        EXPECT_LT(glm::length(s.path->Sample(t).position - Vec3(1, 0, 1)), 1e-6f) << t;
+        EXPECT_GT(AngleDegrees(s.path->Sample(t).rotation, QuatFromEulerDegrees({0, 0, 0})), 1.0f) << t;
+    }
+    EXPECT_GT(s.path->Sample(5.5f).position.x, 1.5f);
+}
+
 TEST(MotionPath, FollowsAnActorItIsToldToFace) {
     Shot s;
     GameObject& actor = s.w.Object("Actor");

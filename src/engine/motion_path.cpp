@@ -50,6 +50,9 @@ MotionPath::Placement MotionPath::Sample(float t) const {
     // A cut holds the shot before it until the cut's time.
     if (b.cut || b.time <= a.time) return {a.position, rot(a)};
     const float u = (t - a.time) / (b.time - a.time);
+    // Two keys at one place: he stands there (turning, perhaps); the curve through the keys around
+    // would otherwise carry him off his spot and back.
+    if (a.position == b.position) return {a.position, glm::slerp(rot(a), rot(b), Ease(u))};
     // The curve's neighbours stop at cuts, so a shot never bends towards another shot.
     const Vec3 before = (i > 0 && !a.cut) ? keys[i - 1].position : a.position - (b.position - a.position);
     const Vec3 after =
