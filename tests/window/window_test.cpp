@@ -72,6 +72,20 @@ double MeanDifference(const Picture& a, const Picture& b) {
     return sum / static_cast<double>(a.rgb.size());
 }
 
+// The share of pixels of which some channel differs by more than `by` between the two pictures: what
+// moved, not the film grain or a flicker.
+double ChangedShare(const Picture& a, const Picture& b, int by) {
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 1.0;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > by) {
+                ++changed;
+                break;
+            }
+    return static_cast<double>(changed) / static_cast<double>(a.rgb.size() / 3);
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -428,7 +442,7 @@ TEST_F(WindowTest, GalleryShowsEveryLevelItsOwnWayAndTheVillainInTheTorchLight) 
     const fs::path shots = dir_ / "gallery";
     ASSERT_EQ(RunGame("--gallery " + shots.string()), 0) << output;
     std::vector<std::string> names = {"menu_Splash.png", "menu_MainMenu.png", "menu_LevelSelection.png",
-                                      "cutscene01_opening.png", "villain.png"};
+                                      "villain.png"};
     std::vector<Picture> levels;
     for (int level = 1; level <= 15; ++level) {
         char name[32];
@@ -445,6 +459,15 @@ TEST_F(WindowTest, GalleryShowsEveryLevelItsOwnWayAndTheVillainInTheTorchLight) 
     for (std::size_t a = 0; a < levels.size(); ++a)
         for (std::size_t b = a + 1; b < levels.size(); ++b)
             EXPECT_GT(MeanDifference(levels[a], levels[b]), 1.0) << "levels " << a + 1 << " and " << b + 1;
+    // Each cut scene, played to its moment, is seen again a few seconds on: its view has moved.
+    for (const char* scene :
+         {"01_opening", "05", "06_opening", "07", "08", "09", "10", "11", "12", "13", "14"}) {
+        const std::string name = std::string("cutscene") + scene;
+        const Picture at = Load(shots / (name + ".png")), later = Load(shots / (name + "_later.png"));
+        ASSERT_TRUE(at.loaded() && later.loaded()) << name;
+        EXPECT_GT(at.spread(), 4.0) << name << " is blank";
+        EXPECT_GT(ChangedShare(at, later, 12), 0.02) << name << " stands still";
+    }
     // His dark red suit fills the middle of the frame.
     const Picture villain = Load(shots / "villain.png");
     int red = 0, total = 0;
