@@ -536,6 +536,7 @@ bool Navigation::BuildFrom(const NavGeometry& geometry, const NavBuildSettings& 
     dirty_ = false;
     built_.clear();
     seen_.clear();
+    liveChanges_ = kNever;
     return Install(geometry, settings, nullptr, "built from given geometry");
 }
 
@@ -563,6 +564,14 @@ void Navigation::Sync() {
     if (frame == syncedFrame_) return;
     syncedFrame_ = frame;
     if (manual_) return;
+    Check();
+    if (liveChanges_ != engine_.worldChanges()) {
+        live_ = LiveSources(built_, built_, seen_);
+        liveChanges_ = engine_.worldChanges();
+    }
+}
+
+void Navigation::Check() {
     if (dirty_) {
         Rebuild("the scene changed");
         return;
@@ -570,18 +579,25 @@ void Navigation::Sync() {
     if (engine_.lastSerial() != collectedSerial_) {
         // Objects or components were made since the colliders were read: one may be a collider.
         collectedSerial_ = engine_.lastSerial();
+        liveChanges_ = kNever;
         if (!AdoptSources(built_, CollectSources(engine_))) {
             Reread();  // a collider was made
             return;
         }
     }
-    if (!RefreshSources(built_, &now_)) {
+    // While the scene counts no change, only the colliders that could take part are read: the
+    // inactive majority (the levels not being played) cannot have come in.
+    const bool all = liveChanges_ != engine_.worldChanges();
+    if (all ? !RefreshSources(built_, &now_) : !RefreshSources(built_, live_, &now_)) {
         Reread();  // a collider was destroyed
         return;
     }
-    switch (CompareSources(built_, now_)) {
+    auto compare = [&](const std::vector<NavSource>& before) {
+        return all ? CompareSources(before, now_) : CompareSources(before, now_, live_);
+    };
+    switch (compare(built_)) {
         case SourceChange::None:
-            std::swap(seen_, now_);
+            Remember(all);
             return;
         case SourceChange::Switched:
             Reread();  // something was switched on or off: take it in at once
@@ -589,11 +605,23 @@ void Navigation::Sync() {
         case SourceChange::Moved:
             // Moving static colliders (a door swinging) are taken in once they stand still, so a
             // motion costs one update, not one a frame.
-            if (CompareSources(seen_, now_) == SourceChange::None)
+            if (compare(seen_) == SourceChange::None)
                 Reread();
             else
-                std::swap(seen_, now_);
+                Remember(all);
             return;
+    }
+}
+
+void Navigation::Remember(bool all) {
+    if (all) {
+        std::swap(seen_, now_);
+        return;
+    }
+    for (const uint32_t i : live_) {
+        seen_[i].role = now_[i].role;
+        seen_[i].version = now_[i].version;
+        seen_[i].shape = now_[i].shape;
     }
 }
 
@@ -619,6 +647,7 @@ NavGeometry Navigation::Geometry(std::vector<NavSource>& sources, const NavBuild
 void Navigation::Rebuild(const char* why) {
     dirty_ = false;
     collectedSerial_ = engine_.lastSerial();
+    liveChanges_ = kNever;
     built_ = CollectSources(engine_);
     const NavBuildSettings settings = SceneSettings();
     const NavGeometry geometry = Geometry(built_, settings);
@@ -629,6 +658,7 @@ void Navigation::Rebuild(const char* why) {
 void Navigation::Reread() {
     std::vector<NavSource> all = CollectSources(engine_);
     collectedSerial_ = engine_.lastSerial();
+    liveChanges_ = kNever;
     const NavBuildSettings settings = SceneSettings();
     const NavGeometry geometry = Geometry(all, settings);
     // What changed: where each collider that came, went or moved was, and where it is now.

@@ -21,8 +21,7 @@ bool OnAgent(const GameObject& o) {
     return false;
 }
 
-// Called every frame for every collider the mesh knows, so the inactive majority (the levels not
-// being played) costs a flag test each.
+// One collider as it is collected (Refresh reads the same again each frame).
 NavSource Read(const Collider& c, bool onAgent) {
     NavSource s;
     s.collider = &c;
@@ -124,26 +123,63 @@ std::vector<NavSource> CollectSources(Engine& engine) {
     return out;
 }
 
+namespace {
+// Reads one known collider as it stands now; false when it has been destroyed.
+bool Refresh(const NavSource& k, NavSource& s) {
+    if (!k.life || !k.life->target) return false;
+    const auto& c = *static_cast<const Collider*>(k.collider);
+    s.collider = k.collider;
+    s.onAgent = k.onAgent;
+    if (!c.gameObject().activeInHierarchy() || k.onAgent || !c.enabled() || c.isTrigger || c.isKinematic ||
+        c.destroyed()) {
+        s.role = NavRole::None;  // version and shape are not compared then
+        return true;
+    }
+    s.role = c.walkable ? NavRole::Walkable : NavRole::Obstacle;
+    s.version = c.gameObject().transform().version();
+    s.shape = c.shape();
+    return true;
+}
+
+// Whether `before` and `now` differ in a way the mesh sees.
+SourceChange Difference(const NavSource& before, const NavSource& now) {
+    if (before.collider != now.collider || before.role != now.role) return SourceChange::Switched;
+    if (now.role != NavRole::None && (before.version != now.version || !(before.shape == now.shape)))
+        return SourceChange::Moved;
+    return SourceChange::None;
+}
+}  // namespace
+
 bool RefreshSources(const std::vector<NavSource>& known, std::vector<NavSource>* now) {
-    // In place, and the inactive majority first out: this runs every frame.
     now->resize(known.size());
+    for (std::size_t i = 0; i < known.size(); ++i)
+        if (!Refresh(known[i], (*now)[i])) return false;
+    return true;
+}
+
+bool RefreshSources(const std::vector<NavSource>& known, const std::vector<uint32_t>& which,
+                    std::vector<NavSource>* now) {
+    now->resize(known.size());
+    for (const uint32_t i : which)
+        if (!Refresh(known[i], (*now)[i])) return false;
+    return true;
+}
+
+std::vector<uint32_t> LiveSources(const std::vector<NavSource>& known, const std::vector<NavSource>& built,
+                                  const std::vector<NavSource>& seen) {
+    std::vector<uint32_t> out;
     for (std::size_t i = 0; i < known.size(); ++i) {
         const NavSource& k = known[i];
-        if (!k.life || !k.life->target) return false;
-        const auto& c = *static_cast<const Collider*>(k.collider);
-        NavSource& s = (*now)[i];
-        s.collider = k.collider;
-        s.onAgent = k.onAgent;
-        if (!c.gameObject().activeInHierarchy() || k.onAgent || !c.enabled() || c.isTrigger ||
-            c.isKinematic || c.destroyed()) {
-            s.role = NavRole::None;  // version and shape are not compared then
-            continue;
+        const bool tookPart = (i < built.size() && built[i].role != NavRole::None) ||
+                              (i < seen.size() && seen[i].role != NavRole::None);
+        bool candidate = !k.life || !k.life->target;  // destroyed: the next refresh must see it
+        if (!candidate) {
+            const auto& c = *static_cast<const Collider*>(k.collider);
+            candidate = c.gameObject().activeInHierarchy() && c.enabled() && !c.destroyed();
         }
-        s.role = c.walkable ? NavRole::Walkable : NavRole::Obstacle;
-        s.version = c.gameObject().transform().version();
-        s.shape = c.shape();
+        if (tookPart || candidate) out.push_back(static_cast<uint32_t>(i));
     }
-    return true;
+    return out;
 }
 
 bool AdoptSources(std::vector<NavSource>& built, std::vector<NavSource> all) {
@@ -167,11 +203,21 @@ SourceChange CompareSources(const std::vector<NavSource>& before, const std::vec
     if (before.size() != now.size()) return SourceChange::Switched;
     SourceChange change = SourceChange::None;
     for (std::size_t i = 0; i < now.size(); ++i) {
-        if (before[i].collider != now[i].collider || before[i].role != now[i].role)
-            return SourceChange::Switched;
-        if (now[i].role != NavRole::None &&
-            (before[i].version != now[i].version || !(before[i].shape == now[i].shape)))
-            change = SourceChange::Moved;
+        const SourceChange d = Difference(before[i], now[i]);
+        if (d == SourceChange::Switched) return d;
+        if (d == SourceChange::Moved) change = d;
+    }
+    return change;
+}
+
+SourceChange CompareSources(const std::vector<NavSource>& before, const std::vector<NavSource>& now,
+                            const std::vector<uint32_t>& which) {
+    if (before.size() != now.size()) return SourceChange::Switched;
+    SourceChange change = SourceChange::None;
+    for (const uint32_t i : which) {
+        const SourceChange d = Difference(before[i], now[i]);
+        if (d == SourceChange::Switched) return d;
+        if (d == SourceChange::Moved) change = d;
     }
     return change;
 }

@@ -164,6 +164,8 @@ public:
 
 private:
     void Sync();
+    void Check();
+    void Remember(bool all);
     void Rebuild(const char* why);
     void Reread();
     NavBuildSettings SceneSettings() const;
@@ -183,6 +185,9 @@ private:
     std::vector<NavSource> built_;  // the colliders the mesh was built from
     std::vector<NavSource> seen_;   // the same as they stood at the last check
     std::vector<NavSource> now_;    // the same as they stand now (kept for its capacity)
+    static constexpr uint64_t kNever = UINT64_MAX;
+    std::vector<uint32_t> live_;    // entries of built_ that may take part (navigation_scene.h)
+    uint64_t liveChanges_ = kNever;  // the engine's worldChanges() when live_ was made
     std::vector<std::string> refused_;  // colliders left out of the mesh, named in the log
 };
 
