@@ -5,7 +5,8 @@
 // doors shut, furniture in every room): its build, and nearest-point and path queries through our
 // API next to the same queries made directly on Detour, on the house's mesh and the largest
 // level's; goal: our queries within 1.2x of raw Detour. Every query pair is also compared answer for
-// answer, and the share that agree is reported.
+// answer, and the share that agree is reported. A chase frame in the house, the player out of
+// reach and walking.
 //
 // Runs with interleaved repetitions by default (a ratio on this shared machine swings without
 // them) and prints the median ratio of each of our queries to Detour's at the end.
@@ -400,6 +401,42 @@ void BM_FrameWithColliderCheck(benchmark::State& state) {
 }
 // Argument 0: the same frame without an agent (nothing asks for the mesh), the engine's floor.
 BENCHMARK(BM_FrameWithColliderCheck)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// A chase in the house, per frame: the villain's agent is given the player's place every frame.
+// Argument 0: the player waits in a closed cupboard in a far room, out of reach, so the villain
+// stands at the end of a partial path (the search reaches every polygon of the house); 1: the
+// player walks a centimetre a frame through the villain's room, every frame a new goal.
+void BM_ChaseFrame(benchmark::State& state) {
+    const bool walking = state.range(0) != 0;
+    NavGeometry house = House();
+    const float x = -kSide * 0.5f + kRoom * 0.5f + 2.5f, z = x;  // the first room's far corner
+    for (const auto& [at, size] : {std::pair{Vec3(x, 1.25f, z - 1.5f), Vec3(3.3f, 2.5f, 0.3f)},
+                                   std::pair{Vec3(x, 1.25f, z + 1.5f), Vec3(3.3f, 2.5f, 0.3f)},
+                                   std::pair{Vec3(x - 1.5f, 1.25f, z), Vec3(0.3f, 2.5f, 3.3f)},
+                                   std::pair{Vec3(x + 1.5f, 1.25f, z), Vec3(0.3f, 2.5f, 3.3f)}})
+        house.AddBox(at, kNoTurn, size, false);
+    Engine e;
+    e.SetPhysics(nullptr);
+    if (!e.navigation().BuildFrom(house, NavBuildSettings{})) {
+        state.SkipWithError("build failed");
+        return;
+    }
+    const float far = kSide * 0.5f - kRoom * 0.5f;
+    GameObject& bear = e.CreateObject("Bear");
+    bear.transform().SetPosition({far, 0.0f, far});
+    auto& agent = bear.AddComponent<NavMeshAgent>();
+    agent.speed = 4.0f;
+    Vec3 goal = walking ? Vec3(far - 3.0f, 0.0f, far - 4.0f) : Vec3(x, 0.0f, z);
+    auto frame = [&] {
+        if (walking) goal.x = far - 3.0f + std::fmod(goal.x - (far - 3.0f) + 0.01f, 6.0f);
+        agent.SetDestination(goal);
+        e.Frame(1.0 / 60.0);
+    };
+    for (int i = 0; i < 1200; ++i) frame();  // the villain has come as near as it can
+    for (auto _ : state) frame();
+    state.counters["partial"] = agent.pathStatus() == NavPathStatus::Partial ? 1 : 0;
+}
+BENCHMARK(BM_ChaseFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Keeps the median of each benchmark's repetitions (its only run without repetitions) and prints
 // each of our queries' median next to Detour's at the end.
