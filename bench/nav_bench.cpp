@@ -206,8 +206,12 @@ GameObject* DoorOf(Engine& e) {
 }
 
 // A navigation of the bench's own over the level's scene, so that only its update is timed: the
-// frames in between (the villain walking on the engine's own mesh) are not.
+// frames in between (the villain walking on the engine's own mesh) are not. Argument 0: the door
+// switched off and on again, the same two inputs over and over (after the first two updates its
+// tiles are copies of earlier builds); 1: only the switching on is timed, each time a tenth of a
+// millimetre further along, so that every timed update builds its tiles anew.
 void BM_DoorToggleLargestShippedLevel(benchmark::State& state) {
+    const bool fresh = state.range(0) != 0;
     const int level = LargestLevel();
     Level l(level);
     Navigation nav(l.engine);
@@ -217,23 +221,32 @@ void BM_DoorToggleLargestShippedLevel(benchmark::State& state) {
         state.SkipWithError("no door");
         return;
     }
-    int tiles = 0;
-    double full = 0.0;
+    const Vec3 at = door->transform().position();
+    int tiles = 0, step = 0;
+    double full = 0.0, reused = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (fresh) {
+            door->SetActive(false);
+            l.engine.Frame(1.0 / 60.0);
+            nav.mesh();
+            door->transform().SetPosition(at + Vec3(1e-4f * static_cast<float>(++step % 4000), 0.0f, 0.0f));
+        }
         door->SetActive(!door->activeSelf());
         l.engine.Frame(1.0 / 60.0);
         state.ResumeTiming();
         benchmark::DoNotOptimize(nav.mesh().polygonCount());
         tiles = nav.lastBuild().tiles;
         full += nav.lastBuild().full ? 1.0 : 0.0;
+        reused += nav.lastBuild().reused;
     }
     state.counters["level"] = level;
     state.counters["tiles"] = tiles;
     state.counters["full_builds"] = full;
+    state.counters["reused"] = benchmark::Counter(reused, benchmark::Counter::kAvgIterations);
     state.SetLabel(door->Path());
 }
-BENCHMARK(BM_DoorToggleLargestShippedLevel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DoorToggleLargestShippedLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_BuildHouse(benchmark::State& state) {
     const NavGeometry house = House();

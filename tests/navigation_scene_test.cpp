@@ -201,6 +201,26 @@ TEST_F(SceneNavTest, TilesUpdatedAfterEachChangeAnswerAsAWholeBuildOfTheSceneThe
     EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Complete);  // through the open door
 }
 
+// A barrier switched on and off again: from the second time on, its tiles are copied from the
+// builds of the same input before, and the mesh answers as a whole build of the scene then.
+TEST_F(SceneNavTest, TilesOfAnInputSeenBeforeAreCopiedAndAnswerAsAWholeBuild) {
+    GameObject* barrier = w->FindPath("Barrier");
+    for (int i = 0; i < 6; ++i) {
+        barrier->SetActive(!barrier->activeSelf());
+        w.Frames(1);
+        const NavBuildStats stats = nav().lastBuild();
+        EXPECT_FALSE(stats.full) << i;
+        EXPECT_GT(stats.tiles, 0) << i;
+        // The first switch builds; the scene's first state was built whole (and kept) before.
+        EXPECT_EQ(stats.reused, i == 0 ? 0 : stats.tiles) << i;
+        NavMesh whole;
+        ASSERT_TRUE(whole.Build(GeometryOf(CollectSources(w.engine())), nav().mesh().settings())) << i;
+        EXPECT_EQ(nav().mesh().polygonCount(), whole.polygonCount()) << i;
+        EXPECT_EQ(Answers(nav().mesh()), Answers(whole)) << i;
+    }
+    EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Partial);  // on again after six switches
+}
+
 // Between two changes to the scene only the colliders that can take part are read each frame;
 // every way a collider comes, goes, moves or changes must still reach the mesh as a whole scan of
 // the scene's colliders would take it in.

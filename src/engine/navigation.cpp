@@ -148,6 +148,7 @@ void NavMesh::Impl::Reset() {
 
 bool NavMesh::Impl::Init(const NavBuildSettings& s, const NavTileGrid& g) {
     Reset();
+    if (!(s == settings) || !g.SameLattice(grid)) tileCache.clear();  // its tiles lie elsewhere
     dtNavMeshParams params;
     std::memset(&params, 0, sizeof(params));
     params.orig[0] = g.originX;
@@ -251,24 +252,36 @@ NavMesh::Impl::Update NavMesh::Impl::Rebuild(const NavGeometry& geometry, const 
 
 bool NavMesh::Impl::BuildTiles(const NavGeometry& geometry, const NavTileRange& range,
                                const std::vector<std::pair<int, int>>& tiles, std::string* error) {
-    // Each tile is a function of the triangles alone, so they are built side by side and put into
-    // the mesh in grid order afterwards: the mesh is the same whichever thread built what.
+    // Each tile is a function of its input alone, so they are built side by side and put into
+    // the mesh in grid order afterwards: the mesh is the same whichever thread built what, and
+    // whether a tile was built now or copied from an earlier build of the same input.
+    constexpr std::size_t kNone = SIZE_MAX;
     const std::vector<NavBounds> triangles = TriangleBounds(geometry);
+    std::vector<NavTileInput> inputs(tiles.size());
+    std::vector<std::size_t> cached(tiles.size(), kNone);
     std::vector<NavTileData> built(tiles.size());
     std::vector<std::string> errors(tiles.size());
     std::vector<char> ok(tiles.size(), 1);
+    // What each tile is built from, and which of those were built before: only the rest is
+    // handed to the threads.
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const auto [x, z] = tiles[i];
+        if (!range.Contains(x, z)) continue;
+        GatherTileInput(geometry, triangles, settings, grid, x, z, &inputs[i]);
+        if (!inputs[i].floorInside) continue;  // nothing to stand on: no tile
+        if ((cached[i] = Cached(inputs[i])) == kNone) todo.push_back(i);
+    }
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < tiles.size();) {
-            const auto [x, z] = tiles[i];
-            if (range.Contains(x, z))
-                ok[i] = BuildTileData(geometry, triangles, settings, grid, x, z, kMaxTilePolygons, &built[i],
-                                      &errors[i]);
+        for (std::size_t k; (k = next.fetch_add(1)) < todo.size();) {
+            const std::size_t i = todo[k];
+            ok[i] = BuildTileData(geometry, inputs[i], settings, grid, kMaxTilePolygons, &built[i], &errors[i]);
         }
     };
-    const std::size_t helpers =
-        std::min<std::size_t>(tiles.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
-    {
+    if (!todo.empty()) {
+        const std::size_t helpers =
+            std::min<std::size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < std::min<std::size_t>(helpers, kMaxBuildThreads - 1); ++i)
             threads.emplace_back(work);
@@ -276,6 +289,22 @@ bool NavMesh::Impl::BuildTiles(const NavGeometry& geometry, const NavTileRange& 
     }
     for (std::size_t i = 0; i < tiles.size(); ++i)
         if (!ok[i]) return Fail(error, errors[i]);
+    // Copies of the kept tiles first, then the new ones kept (which may push old ones out).
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (cached[i] == kNone) continue;
+        CachedTile& hit = tileCache[cached[i]];
+        hit.used = ++cacheClock;
+        if (stats) ++stats->reused;
+        if (hit.data.empty()) continue;
+        NavTileData& data = built[i];
+        data.data.reset(static_cast<unsigned char*>(dtAlloc(hit.data.size(), DT_ALLOC_PERM)));
+        if (!data.data) return Fail(error, "out of memory (navigation tile)");
+        std::memcpy(data.data.get(), hit.data.data(), hit.data.size());
+        data.size = static_cast<int>(hit.data.size());
+        data.polygons = hit.polygons;
+    }
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        if (cached[i] == kNone && inputs[i].floorInside) Keep(std::move(inputs[i]), built[i]);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const auto [x, z] = tiles[i];
         NavTileData& data = built[i];
@@ -288,6 +317,29 @@ bool NavMesh::Impl::BuildTiles(const NavGeometry& geometry, const NavTileRange& 
     }
     CountPolygons();
     return true;
+}
+
+std::size_t NavMesh::Impl::Cached(const NavTileInput& input) const {
+    for (std::size_t i = 0; i < tileCache.size(); ++i)
+        if (tileCache[i].input.SameAs(input)) return i;
+    return SIZE_MAX;
+}
+
+void NavMesh::Impl::Keep(NavTileInput&& input, const NavTileData& data) {
+    CachedTile* slot = nullptr;
+    if (tileCache.size() < kCachedTiles) {
+        slot = &tileCache.emplace_back();
+    } else {
+        slot = &*std::min_element(tileCache.begin(), tileCache.end(),
+                                  [](const CachedTile& a, const CachedTile& b) { return a.used < b.used; });
+    }
+    slot->input = std::move(input);
+    slot->input.floorTris.clear();  // the corners say all the build reads
+    slot->input.wallTris.clear();
+    const unsigned char* bytes = data.data.get();
+    slot->data.assign(bytes, bytes ? bytes + data.size : bytes);
+    slot->polygons = data.polygons;
+    slot->used = ++cacheClock;
 }
 
 void NavMesh::Impl::CountPolygons() {
@@ -703,6 +755,7 @@ bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& se
     NavMesh::Impl& m = mesh_.impl();
     bool ok = false;
     auto update = NavMesh::Impl::Update::NeedsFullBuild;
+    m.stats = &stats;
     if (changed && mesh_.valid() && m.settings == settings)
         update = m.Rebuild(geometry, *changed, &stats.tiles, &error);
     if (update == NavMesh::Impl::Update::NeedsFullBuild) {
@@ -717,6 +770,7 @@ bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& se
     } else {
         ok = update == NavMesh::Impl::Update::Done;
     }
+    m.stats = nullptr;
     currentHash_ = ok ? hash : 0;
     stats.polygons = ok ? mesh_.polygonCount() : 0;
     stats.milliseconds =
@@ -724,9 +778,11 @@ bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& se
     lastBuild_ = stats;
     ++generation_;
     char line[240];
-    std::snprintf(line, sizeof(line), "navmesh %s: %.2f ms, %s %d tile%s%s%s%s, %d polygons from %d triangles",
+    char reused[32] = "";
+    if (stats.reused > 0) std::snprintf(reused, sizeof(reused), ", %d as before", stats.reused);
+    std::snprintf(line, sizeof(line), "navmesh %s: %.2f ms, %s %d tile%s%s%s%s%s, %d polygons from %d triangles",
                   engine_.activeScene().empty() ? "-" : engine_.activeScene().c_str(), stats.milliseconds,
-                  stats.full ? "built" : "updated", stats.tiles, stats.tiles == 1 ? "" : "s",
+                  stats.full ? "built" : "updated", stats.tiles, stats.tiles == 1 ? "" : "s", reused,
                   stats.full ? " (" : "", stats.full ? why : "", stats.full ? ")" : "", stats.polygons,
                   stats.triangles);
     PerfLine(ok ? std::string(line) : std::string(line) + ", none built: " + error);

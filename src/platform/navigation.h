@@ -91,6 +91,7 @@ struct NavBuildStats {
     int triangles = 0;  // input triangles
     int tiles = 0;      // tiles built: all of the mesh's in a full build, those a change touched else
     bool full = false;  // the whole mesh was built (a scene placed, the grid moved)
+    int reused = 0;     // of the tiles, those copied from an earlier build of the same input
 };
 
 // One built navigation mesh and the queries on it. Queries are const and cheap; none allocates
