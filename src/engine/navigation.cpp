@@ -8,8 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -172,6 +175,68 @@ namespace {
 // Tiles are built on at most this many threads at once (the calling one included).
 constexpr std::size_t kMaxBuildThreads = 8;
 
+// The threads that help build tiles, made at the first build that needs them and kept: a thread
+// made for each build starts late and begins on a heap of its own that has not grown yet, which
+// costs a door's few tiles more than building them.
+class TileThreads {
+public:
+    static TileThreads& Get() {
+        static TileThreads threads;
+        return threads;
+    }
+    ~TileThreads() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        threads_.clear();  // joins them
+    }
+    // Runs `work` on the calling thread and on `helpers` of the kept threads at once, and returns
+    // when every one of them has returned. One run at a time; a second caller waits.
+    void Run(std::size_t helpers, const std::function<void()>& work) {
+        std::lock_guard run(runMutex_);
+        helpers = std::min(helpers, kMaxBuildThreads - 1);
+        while (threads_.size() < helpers) threads_.emplace_back([this] { Serve(); });
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &work;
+            wanted_ = helpers;
+            running_ = helpers;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return running_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    TileThreads() = default;
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || (job_ && wanted_ > 0); });
+            if (stopping_) return;
+            --wanted_;
+            const std::function<void()>& work = *job_;
+            lock.unlock();
+            work();
+            lock.lock();
+            if (--running_ == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex runMutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void()>* job_ = nullptr;
+    std::size_t wanted_ = 0;   // helpers still to take up the job
+    std::size_t running_ = 0;  // helpers that have not finished it
+    bool stopping_ = false;
+    std::vector<std::jthread> threads_;
+};
+
 NavBounds BoundsOf(const NavGeometry& g) {
     NavBounds b;
     for (const Vec3& v : g.vertices) b.Add(v);
@@ -279,13 +344,12 @@ bool NavMesh::Impl::BuildTiles(const NavGeometry& geometry, const NavTileRange& 
             ok[i] = BuildTileData(geometry, inputs[i], settings, grid, kMaxTilePolygons, &built[i], &errors[i]);
         }
     };
-    if (!todo.empty()) {
+    if (todo.size() == 1) {
+        work();
+    } else if (!todo.empty()) {
         const std::size_t helpers =
             std::min<std::size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < std::min<std::size_t>(helpers, kMaxBuildThreads - 1); ++i)
-            threads.emplace_back(work);
-        work();
+        TileThreads::Get().Run(helpers, work);
     }
     for (std::size_t i = 0; i < tiles.size(); ++i)
         if (!ok[i]) return Fail(error, errors[i]);
