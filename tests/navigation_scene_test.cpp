@@ -354,6 +354,15 @@ TEST(SceneNav, CollidersMadeByCodeAreTakenIn) {
     w.Seconds(3.0);
     EXPECT_LT(Distance(bear.transform().position(), {3, 0, 3}), 0.01f);
 
+    // A collider carried below the agent's object leaves the floor under it walkable.
+    GameObject& bag = w.Object("Bag", &w.Object("Hand", &bear));
+    bag.AddComponent<BoxCollider>().size = {1, 1, 1};
+    bag.transform().SetPosition({3, 0.5f, 3});
+    w.Frames(2);
+    Vec3 under;
+    ASSERT_TRUE(w->navigation().SamplePosition({3, 0.3f, 3}, 0.5f, &under));
+    EXPECT_LT(Distance(under, {3, 0, 3}), 0.05f);
+
     // Switching the lamp's collider on makes it an obstacle at once.
     const uint64_t before = w->navigation().generation();
     lamp.SetActive(true);

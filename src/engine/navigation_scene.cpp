@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/navigation_detour.h"
 #include "platform/engine.h"
@@ -13,13 +16,25 @@ namespace dh {
 
 namespace {
 
-// Movers never shape the mesh they walk on: a collider on an agent's object (or below it) would
-// leave a hole where the agent stood when the mesh was built.
-bool OnAgent(const GameObject& o) {
-    for (const GameObject* p = &o; p; p = p->parent())
-        if (p->GetComponent<NavMeshAgent>()) return true;
-    return false;
-}
+// What the collection asks of a component's class, worked out once for each class (a class
+// table makes one type only): a dynamic_cast compares type names up the tree, and a scene holds
+// thousands of components.
+class Kinds {
+public:
+    static constexpr uint8_t kCollider = 1, kAgent = 2;
+    uint8_t Of(const Component& c) {
+        const ClassInfo* info = &c.classInfo();
+        for (const auto& [known, kind] : known_)
+            if (known == info) return kind;
+        const uint8_t kind = (dynamic_cast<const Collider*>(&c) ? kCollider : 0) |
+                             (dynamic_cast<const NavMeshAgent*>(&c) ? kAgent : 0);
+        known_.emplace_back(info, kind);
+        return kind;
+    }
+
+private:
+    std::vector<std::pair<const ClassInfo*, uint8_t>> known_;
+};
 
 // One collider as it is collected (Refresh reads the same again each frame).
 NavSource Read(const Collider& c, bool onAgent) {
@@ -33,13 +48,19 @@ NavSource Read(const Collider& c, bool onAgent) {
     return s;
 }
 
-void Collect(const GameObject& o, std::vector<NavSource>& out) {
+// Movers never shape the mesh they walk on: a collider on an agent's object (or below it) would
+// leave a hole where the agent stood when the mesh was built. `underAgent`: an ancestor has one.
+void Collect(const GameObject& o, bool underAgent, Kinds& kinds, std::vector<NavSource>& out) {
+    bool onAgent = underAgent;
     for (const auto& comp : o.components())
-        if (const auto* c = dynamic_cast<const Collider*>(comp.get()); c && !c->destroyed()) {
-            out.push_back(Read(*c, OnAgent(o)));
-            out.back().life = c->life();
+        if ((kinds.Of(*comp) & Kinds::kAgent) && !comp->destroyed()) onAgent = true;
+    for (const auto& comp : o.components())
+        if ((kinds.Of(*comp) & Kinds::kCollider) && !comp->destroyed()) {
+            const auto& c = static_cast<const Collider&>(*comp);
+            out.push_back(Read(c, onAgent));
+            out.back().life = c.life();
         }
-    for (const auto& child : o.children()) Collect(*child, out);
+    for (const auto& child : o.children()) Collect(*child, onAgent, kinds, out);
 }
 
 // A capsule (a sphere when `half` is 0) of `radius` around the segment of half length `half`
@@ -119,7 +140,8 @@ void AddShape(NavGeometry& g, const Transform& t, const ColliderShape& shape, bo
 
 std::vector<NavSource> CollectSources(Engine& engine) {
     std::vector<NavSource> out;
-    for (GameObject* root : engine.Roots()) Collect(*root, out);
+    Kinds kinds;
+    for (GameObject* root : engine.Roots()) Collect(*root, false, kinds, out);
     return out;
 }
 
