@@ -327,30 +327,34 @@ bool NavMesh::Impl::BuildTiles(const NavGeometry& geometry, const NavTileRange& 
     std::vector<NavTileData> built(tiles.size());
     std::vector<std::string> errors(tiles.size());
     std::vector<char> ok(tiles.size(), 1);
-    // What each tile is built from, and which of those were built before: only the rest is
-    // handed to the threads.
-    std::vector<std::size_t> todo;
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
+    // What a tile is built from, and whether it was built before (the kept tiles are only read
+    // meanwhile). A door's few tiles are looked at first, so that the threads wake only for the
+    // ones to build; a whole mesh's tiles are looked at where they are built.
+    auto prepare = [&](std::size_t i) {
         const auto [x, z] = tiles[i];
-        if (!range.Contains(x, z)) continue;
+        if (!range.Contains(x, z)) return false;
         GatherTileInput(geometry, triangles, settings, grid, x, z, &inputs[i]);
-        if (!inputs[i].floorInside) continue;  // nothing to stand on: no tile
-        if ((cached[i] = Cached(inputs[i])) == kNone) todo.push_back(i);
-    }
+        if (!inputs[i].floorInside) return false;  // nothing to stand on: no tile
+        return (cached[i] = Cached(inputs[i])) == kNone;
+    };
+    const bool first = tiles.size() <= kMaxBuildThreads;
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        if (!first || prepare(i)) todo.push_back(i);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < todo.size();) {
             const std::size_t i = todo[k];
-            ok[i] = BuildTileData(geometry, inputs[i], settings, grid, kMaxTilePolygons, &built[i], &errors[i]);
+            if (first || prepare(i))
+                ok[i] = BuildTileData(geometry, inputs[i], settings, grid, kMaxTilePolygons, &built[i], &errors[i]);
         }
     };
-    if (todo.size() == 1) {
+    const std::size_t helpers =
+        std::min<std::size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency())) - (todo.empty() ? 0 : 1);
+    if (helpers == 0)
         work();
-    } else if (!todo.empty()) {
-        const std::size_t helpers =
-            std::min<std::size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+    else
         TileThreads::Get().Run(helpers, work);
-    }
     for (std::size_t i = 0; i < tiles.size(); ++i)
         if (!ok[i]) return Fail(error, errors[i]);
     // Copies of the kept tiles first, then the new ones kept (which may push old ones out).

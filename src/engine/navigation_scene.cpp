@@ -3,9 +3,9 @@
 #include "engine/navigation_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "engine/navigation_detour.h"
@@ -24,16 +24,22 @@ public:
     static constexpr uint8_t kCollider = 1, kAgent = 2;
     uint8_t Of(const Component& c) {
         const ClassInfo* info = &c.classInfo();
-        for (const auto& [known, kind] : known_)
-            if (known == info) return kind;
-        const uint8_t kind = (dynamic_cast<const Collider*>(&c) ? kCollider : 0) |
-                             (dynamic_cast<const NavMeshAgent*>(&c) ? kAgent : 0);
-        known_.emplace_back(info, kind);
-        return kind;
+        // Direct-mapped: a class whose slot another took is worked out again.
+        Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(info) / alignof(ClassInfo)) % slots_.size()];
+        if (slot.info != info) {
+            slot.info = info;
+            slot.kind = (dynamic_cast<const Collider*>(&c) ? kCollider : 0) |
+                        (dynamic_cast<const NavMeshAgent*>(&c) ? kAgent : 0);
+        }
+        return slot.kind;
     }
 
 private:
-    std::vector<std::pair<const ClassInfo*, uint8_t>> known_;
+    struct Slot {
+        const ClassInfo* info = nullptr;
+        uint8_t kind = 0;
+    };
+    std::array<Slot, 256> slots_{};
 };
 
 // One collider as it is collected (Refresh reads the same again each frame).
@@ -52,10 +58,14 @@ NavSource Read(const Collider& c, bool onAgent) {
 // leave a hole where the agent stood when the mesh was built. `underAgent`: an ancestor has one.
 void Collect(const GameObject& o, bool underAgent, Kinds& kinds, std::vector<NavSource>& out) {
     bool onAgent = underAgent;
+    bool colliders = false;
+    for (const auto& comp : o.components()) {
+        const uint8_t kind = comp->destroyed() ? 0 : kinds.Of(*comp);
+        onAgent = onAgent || (kind & Kinds::kAgent);
+        colliders = colliders || (kind & Kinds::kCollider);
+    }
     for (const auto& comp : o.components())
-        if ((kinds.Of(*comp) & Kinds::kAgent) && !comp->destroyed()) onAgent = true;
-    for (const auto& comp : o.components())
-        if ((kinds.Of(*comp) & Kinds::kCollider) && !comp->destroyed()) {
+        if (colliders && !comp->destroyed() && (kinds.Of(*comp) & Kinds::kCollider)) {
             const auto& c = static_cast<const Collider&>(*comp);
             out.push_back(Read(c, onAgent));
             out.back().life = c.life();
