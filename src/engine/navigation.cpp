@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -205,10 +206,17 @@ public:
             running_ = helpers;
         }
         wake_.notify_all();
-        work();
+        // The helpers work on the caller's data: they are waited for even when this thread fails.
+        std::exception_ptr failed;
+        try {
+            work();
+        } catch (...) {
+            failed = std::current_exception();
+        }
         std::unique_lock lock(mutex_);
         done_.wait(lock, [this] { return running_ == 0; });
         job_ = nullptr;
+        if (failed) std::rethrow_exception(failed);
     }
 
 private:
