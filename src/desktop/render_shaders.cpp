@@ -6,8 +6,18 @@ namespace dh::render {
 
 namespace {
 
-const char* const kVersionHigh = "#version 330 core\n#define HIGH 1\n";
-const char* const kVersionLow = "#version 330 core\n#define HIGH 0\n";
+// HIGH: shadows and glints; BUMPS: the normal maps too.
+const char* Version(ShapeShading shading) {
+    switch (shading) {
+        case ShapeShading::Plain:
+            return "#version 330 core\n#define HIGH 0\n#define BUMPS 0\n";
+        case ShapeShading::Shadowed:
+            return "#version 330 core\n#define HIGH 1\n#define BUMPS 0\n";
+        case ShapeShading::Bumped:
+            break;
+    }
+    return "#version 330 core\n#define HIGH 1\n#define BUMPS 1\n";
+}
 
 // One light's share at a point: the vertex shader reckons the lesser lights at the corners with it,
 // the fragment shader the torch and the strongest light at each pixel.
@@ -54,6 +64,8 @@ uniform ivec2 u_shadowedLamps;  // the light index of each, -1 for none
 out vec4 v_torchCoord;
 out vec4 v_lampCoord;
 flat out float v_lampHalf;
+#endif
+#if BUMPS
 out vec3 v_tangent;
 #endif
 out vec3 v_world;
@@ -98,8 +110,10 @@ const char* const kShapeVertexMain = R"(void main() {
         v_lightColor = vec4(0.0);
         v_lightDir = vec4(0.0);
     }
-#if HIGH
+#if BUMPS
     v_tangent = a_tangent;
+#endif
+#if HIGH
     v_torchCoord = u_torchShadow * vec4(a_world, 1.0);
     // A light without a shadow map reads as lit: a point at the middle, in front of everything.
     v_lampCoord = vec4(0.5, 0.5, -1.0, 1.0);
@@ -143,13 +157,18 @@ uniform vec3 u_camPos;
 // The materials' textures, one layer each (layer 0 plain): albedo relative to the shape's colour
 // (0.5 is 1) and roughness; tangent-space normal and cavity.
 uniform sampler2DArray u_albedo;
-#if HIGH
+#if BUMPS
 uniform sampler2DArray u_normalMap;
+#endif
+#if HIGH
 uniform sampler2DShadow u_torchShadowMap;
 uniform sampler2DShadow u_lampShadowMap;
 in vec4 v_torchCoord;
 in vec4 v_lampCoord;
 flat in float v_lampHalf;
+#endif
+#if BUMPS
+uniform float u_bumpsEnd;  // metres from the eye where the bumps have faded out
 in vec3 v_tangent;
 #endif
 out vec4 o_color;
@@ -162,13 +181,16 @@ vec3 toneMap(vec3 c) { return c * (1.0 + c * (1.0 / 16.0)) / (1.0 + c); }
 void main() {
     vec4 albedo = texture(u_albedo, v_uvLayer);
     vec3 n = gl_FrontFacing ? v_normal : -v_normal;
-#if HIGH
+#if BUMPS
     // The normal and tangent come in of unit length and square to each other (near enough once
-    // interpolated: `shine` divides by the length anyway).
+    // interpolated: `shine` divides by the length anyway). The bumps and grooves fade out over the
+    // last third of the way to u_bumpsEnd, so the shapes beyond, drawn without them, match.
     vec4 bump = texture(u_normalMap, v_uvLayer);
-    vec3 t = bump.xyz * 2.0 - 1.0;
+    vec3 eyeWay = u_camPos - v_world;
+    float keep = clamp(3.0 - 3.0 * sqrt(dot(eyeWay, eyeWay)) / u_bumpsEnd, 0.0, 1.0);
+    vec3 t = mix(vec3(0.0, 0.0, 1.0), bump.xyz * 2.0 - 1.0, keep);
     n = v_tangent * t.x + cross(n, v_tangent) * t.y + n * t.z;
-    float cavity = bump.a;
+    float cavity = mix(1.0, bump.a, keep);
 #else
     float cavity = 1.0;
 #endif
@@ -206,12 +228,12 @@ void main() {
 
 }  // namespace
 
-std::string ShapeVertexSource(bool high) {
-    return std::string(high ? kVersionHigh : kVersionLow) + kShapeVertexHead + kShine + kShapeVertexMain;
+std::string ShapeVertexSource(ShapeShading shading) {
+    return std::string(Version(shading)) + kShapeVertexHead + kShine + kShapeVertexMain;
 }
 
-std::string ShapeFragmentSource(bool high) {
-    return std::string(high ? kVersionHigh : kVersionLow) + kShapeFragmentHead + kShine + kShapeFragmentMain;
+std::string ShapeFragmentSource(ShapeShading shading) {
+    return std::string(Version(shading)) + kShapeFragmentHead + kShine + kShapeFragmentMain;
 }
 
 const char* const kDepthVertex = R"(#version 330 core
@@ -285,8 +307,14 @@ out vec4 o_color;
 void main() {
     vec2 c = v_uv - 0.5;
     float vignette = 1.0 - 0.9 * dot(c, c) * dot(c, c) * 4.0;
-    vec2 g = gl_FragCoord.xy + vec2(u_frame * 37.0, u_frame * 17.0);
-    float grain = fract(sin(dot(g, vec2(12.9898, 78.233))) * 43758.5453) - 0.5;
+    // The grain from an integer hash of the pixel and the frame: a few multiplies, where a sine
+    // costs a software renderer a long polynomial per pixel.
+    uvec2 q = uvec2(gl_FragCoord.xy) + uint(u_frame) * uvec2(37u, 17u);
+    uint h = (q.x * 73856093u) ^ (q.y * 19349663u);
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    float grain = float(h & 0xffffu) * (1.0 / 65535.0) - 0.5;
     o_color = vec4(vec3(max(grain, 0.0) * 0.02), vignette * (1.0 + 0.12 * grain));
 }
 )";

@@ -66,6 +66,9 @@ constexpr float kMidPixels = 12.0f;   // above this, the middle one; below, the 
 // Boxes bigger than this on screen (bounding sphere's radius, pixels) hide what is behind them.
 constexpr float kOccluderPixels = 16.0f;
 constexpr float kPlanesLast = 1e9f;  // added to a plane's place in the near-to-far order
+// At high quality the normal maps fade out towards this many metres from the eye (fog and the
+// torch's falloff hide them there), and shapes wholly beyond it are drawn without them.
+constexpr float kBumpsEnd = 9.0f;
 
 // A plane's grid: cells no larger than a third of the way to the eye (fog and light change
 // slowly far off), nor than a metre.
@@ -123,6 +126,8 @@ struct Instance {
     float glow = 0.0f;
     Surface surface;
     std::array<uint8_t, 4> lights{};  // light index + 1, 0 for none; the strongest first
+    int item = -1;                    // shapes: its place in the frame's shape list
+    float nearest = 0.0f;             // metres from the eye to its nearest point (about)
 };
 
 struct ParticleInstance {
@@ -201,9 +206,10 @@ struct ShadowView {
     int light = -1;  // index among the frame's local lights; -1 for the torch
     int half = 0;    // lamps: which half of the lamp map
     std::size_t firstIndex = 0, indexCount = 0;
-    // What the map shows: the light's place and the casters inside its view. A lamp's map is
-    // drawn again only when this changes (a figure walks through it, the view brings in others).
+    // What the map shows: the light and the casters inside its view. A map is drawn again only
+    // when this changes (the torch turns, a figure walks under a lamp, a door swings).
     struct Content {
+        const Light* light = nullptr;
         Vec3 from{0.0f}, along{0.0f}, casterSum{0.0f};
         Vec4 turnSum{0.0f};  // of the casters' rotations: a door swinging on its hinge
         float radiusSum = 0.0f;
@@ -262,9 +268,10 @@ struct SceneRenderer::Impl {
     struct ShapeProgram {
         GLuint id = 0;
         GLint viewProj, camPos, ambient, fogColor, fogDensity, sunDir, sunColor, torch, lightPos, lightColor,
-            lightDir, albedo, normalMap, torchShadow, lampShadow, shadowedLamps, torchShadowMap, lampShadowMap;
+            lightDir, albedo, normalMap, torchShadow, lampShadow, shadowedLamps, torchShadowMap, lampShadowMap,
+            bumpsEnd;
     };
-    std::array<ShapeProgram, 2> shapePrograms{};  // by RenderQuality
+    std::array<ShapeProgram, 3> shapePrograms{};  // by render::ShapeShading
     GLuint depthProgram = 0, lineProgram = 0, particleProgram = 0, postProgram = 0;
     GLint depthViewProj = -1, lineViewProj = -1;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
@@ -310,21 +317,33 @@ struct SceneRenderer::Impl {
     std::vector<std::pair<float, Instance>> opaque, seeThrough;
     std::vector<BatchVertex> batch;
     std::vector<uint32_t> batchIndices;
-    std::size_t opaqueIndices = 0;
+    std::size_t opaqueIndices = 0, seeThroughEnd = 0;  // after these, shapes batched for shadows only
+    // The opaque index list in runs drawn with or without the normal maps (high quality).
+    struct OpaqueRun {
+        std::size_t first, count;
+        bool bumped;
+    };
+    std::vector<OpaqueRun> opaqueRuns;
     // The opaque instances' bounding spheres and index ranges: what may cast a shadow.
     struct Caster {
         Vec3 centre;
         Quat rotation;
         float radius;
         std::size_t firstIndex, indexCount;
+        int item;  // its place in the shape list; -1 for a figure
     };
     std::vector<Caster> casters;
+    std::vector<int> casterOfShape;       // by the shape list; -1 while it is not batched
+    std::vector<int> viewCasters;         // the casters inside the shadow view in hand
     std::vector<ShadowView> shadowViews;  // the torch's first when it has one
     std::vector<std::pair<float, int>> lampRanks;
     std::vector<uint32_t> shadowIndices;
     std::array<int, kShadowedLamps> shadowedLamps{-1, -1};
-    std::array<ShadowView::Content, kShadowedLamps> lampMapContent{};  // as last drawn
+    // As last drawn: the lamps' halves of the lamp map, and the torch's map.
+    std::array<ShadowView::Content, kShadowedLamps> lampMapContent{};
     std::array<bool, kShadowedLamps> lampMapDrawn{false, false};
+    ShadowView::Content torchMapContent{};
+    bool torchMapDrawn = false;
     glm::mat4 torchShadowMatrix{0.0f};
     std::array<glm::mat4, kShadowedLamps> lampShadowMatrices{};
     std::vector<std::pair<float, ParticleInstance>> blended;
@@ -350,7 +369,7 @@ struct SceneRenderer::Impl {
     bool LinkPrograms(std::string* error);
     void MakeBuffers();
     void MakeMaterialTextures();
-    GLuint MakeShadowMap(int w, int h, GLuint* fbo);
+    GLuint MakeShadowMap(int w, int h, bool filtered, GLuint* fbo);
 
     void Frame(Engine& engine, int x, int y, int w, int h, bool debugLines);
     bool Collect(Engine& engine);
@@ -359,6 +378,11 @@ struct SceneRenderer::Impl {
     void CollectInstances();
     void CollectFigures();
     void CollectShadows();
+    void ChooseShadowedLamps();
+    void FindCasters(ShadowView& v, bool everyShape);
+    int BatchForShadow(int item);
+    void AppendShadowIndices(ShadowView& v);
+    Instance InstanceOf(const ShapeItem& s, float pixels) const;
     void BatchAll();
     void Upload();
     void ShadowPass();
@@ -373,7 +397,7 @@ struct SceneRenderer::Impl {
     void Place(const Instance& in, float distance, bool plane);
     void Batch(const Instance& in);
     void BatchModel(const Instance& in);
-    void UseShapeProgram();
+    void UseShapeProgram(render::ShapeShading shading);
     void DrawRange(std::size_t first, std::size_t count);
     void BindParticles(std::size_t offsetInstances);
     std::size_t CollectParticles();
@@ -391,18 +415,18 @@ bool SceneRenderer::Impl::Init(std::string* error) {
     meshes = render::BuildMeshes();
     MakeBuffers();
     MakeMaterialTextures();
-    torchShadowMap = MakeShadowMap(kTorchShadowSize, kTorchShadowSize, &torchShadowFbo);
-    lampShadowMap = MakeShadowMap(kLampShadowSize * kShadowedLamps, kLampShadowSize, &lampShadowFbo);
+    torchShadowMap = MakeShadowMap(kTorchShadowSize, kTorchShadowSize, false, &torchShadowFbo);
+    lampShadowMap = MakeShadowMap(kLampShadowSize * kShadowedLamps, kLampShadowSize, true, &lampShadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }
 
 bool SceneRenderer::Impl::LinkPrograms(std::string* error) {
-    for (const RenderQuality q : {RenderQuality::Low, RenderQuality::High}) {
-        const bool high = q == RenderQuality::High;
-        ShapeProgram& s = shapePrograms[static_cast<std::size_t>(q)];
-        s.id = render::LinkProgram(render::ShapeVertexSource(high).c_str(), render::ShapeFragmentSource(high).c_str(),
-                                   error);
+    using render::ShapeShading;
+    for (const ShapeShading shading : {ShapeShading::Plain, ShapeShading::Shadowed, ShapeShading::Bumped}) {
+        ShapeProgram& s = shapePrograms[static_cast<std::size_t>(shading)];
+        s.id = render::LinkProgram(render::ShapeVertexSource(shading).c_str(),
+                                   render::ShapeFragmentSource(shading).c_str(), error);
         if (!s.id) return false;
         const auto at = [&](const char* name) { return glGetUniformLocation(s.id, name); };
         s.viewProj = at("u_viewProj"), s.camPos = at("u_camPos"), s.ambient = at("u_ambient");
@@ -411,8 +435,9 @@ bool SceneRenderer::Impl::LinkPrograms(std::string* error) {
         s.lightColor = at("u_lightColor"), s.lightDir = at("u_lightDir"), s.albedo = at("u_albedo");
         s.normalMap = at("u_normalMap"), s.torchShadow = at("u_torchShadow"), s.lampShadow = at("u_lampShadow");
         s.shadowedLamps = at("u_shadowedLamps"), s.torchShadowMap = at("u_torchShadowMap");
-        s.lampShadowMap = at("u_lampShadowMap");
+        s.lampShadowMap = at("u_lampShadowMap"), s.bumpsEnd = at("u_bumpsEnd");
         glUseProgram(s.id);
+        glUniform1f(s.bumpsEnd, kBumpsEnd);
         glUniform1i(s.albedo, 0);
         glUniform1i(s.normalMap, 1);
         glUniform1i(s.torchShadowMap, 2);
@@ -513,14 +538,17 @@ void SceneRenderer::Impl::MakeMaterialTextures() {
     }
 }
 
-// A depth texture that compares (2x2 filtered) and reads as lit outside its edge.
-GLuint SceneRenderer::Impl::MakeShadowMap(int w, int h, GLuint* fbo) {
+// A depth texture that compares and reads as lit outside its edge. `filtered`: 2x2 taps, for the
+// lamps, whose maps are spread over whole rooms; the torch's is seen from almost where it shines
+// from, so a texel of it covers a pixel or two on screen and one tap shows no stairs.
+GLuint SceneRenderer::Impl::MakeShadowMap(int w, int h, bool filtered, GLuint* fbo) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint filter = filtered ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -558,7 +586,8 @@ void SceneRenderer::Impl::Frame(Engine& engine, int x, int y, int w, int h, bool
         SeeThroughPass();
         ParticlePass();
     }
-    if (quality == RenderQuality::High && w > 0 && h > 0) PostPass(engine.time().frameCount);
+    const bool post = quality == RenderQuality::High && engine.prefs().GetInt(kPostProcessPref, 1) != 0;
+    if (post && w > 0 && h > 0) PostPass(engine.time().frameCount);
     if (debugLines && camera) LinePass(engine);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
@@ -697,7 +726,7 @@ void SceneRenderer::Impl::Place(const Instance& in, float distance, bool plane) 
     if (in.color.a < 0.999f)
         seeThrough.push_back({distance, in});
     else
-        opaque.push_back({plane ? kPlanesLast + distance : distance - in.radius, in});
+        opaque.push_back({plane ? kPlanesLast + in.nearest : distance - in.radius, in});
 }
 
 // What the view and the fog leave, less what the big opaque boxes in front hide; each with its
@@ -726,36 +755,45 @@ void SceneRenderer::Impl::CollectInstances() {
             continue;
         }
         ++stats->drawn;
-        const Shape& sh = *s.shape;
-        Instance in;
-        in.mesh = MeshFor(sh.kind, c.pixels);
-        in.centre = s.centre;
-        in.rotation = s.rotation;
-        in.radius = s.radius;
-        in.scale = glm::max(glm::abs(sh.size), Vec3{1e-4f});
-        if (sh.kind == ShapeKind::Plane) {
-            // The nearest point of the rectangle, in its own axes.
-            const Vec3 there = glm::inverse(s.rotation) * (eye - s.centre);
-            const Vec3 half = glm::abs(sh.size) * 0.5f;
-            const Vec3 nearest{std::clamp(there.x, -half.x, half.x), 0.0f, std::clamp(there.z, -half.z, half.z)};
-            in.mesh = PlaneFor(sh.size, glm::length(there - nearest));
-            in.scale.y = 1.0f;
-        } else if (sh.kind == ShapeKind::Capsule) {
-            in.shift = std::max(0.0f, (in.scale.y - in.scale.x) * 0.5f);
-            in.scale.y = in.scale.x;
-        } else if (sh.kind == ShapeKind::Model) {
-            if (const meshgen::Model* model = meshgen::Prop(sh.model); model && !model->parts.empty()) {
-                in.model = model;
-                in.modelOffset = 0.5f * (model->boundsMin + model->boundsMax);
-                in.scale = in.scale / glm::max(model->boundsMax - model->boundsMin, Vec3{1e-4f});
-            }
-        }
-        in.color = {Vec3(sh.color) * Vec3(sh.color), sh.color.a};  // sRGB to linear, near enough
-        in.glow = sh.emissive;
-        in.surface = SurfaceOf(sh.material);
+        Instance in = InstanceOf(s, c.pixels);
         ChooseLights(in);
-        Place(in, c.distance, sh.kind == ShapeKind::Plane);
+        Place(in, c.distance, s.shape->kind == ShapeKind::Plane);
     }
+}
+
+// The shape as drawn from this far away: its mesh, placement, colour and material.
+Instance SceneRenderer::Impl::InstanceOf(const ShapeItem& s, float pixels) const {
+    const Shape& sh = *s.shape;
+    Instance in;
+    in.item = static_cast<int>(&s - shapes.data());
+    in.mesh = MeshFor(sh.kind, pixels);
+    in.centre = s.centre;
+    in.rotation = s.rotation;
+    in.radius = s.radius;
+    in.nearest = std::max(glm::length(s.centre - eye) - s.radius, 0.0f);
+    in.scale = glm::max(glm::abs(sh.size), Vec3{1e-4f});
+    if (sh.kind == ShapeKind::Plane) {
+        // The nearest point of the rectangle, in its own axes.
+        const Vec3 there = glm::inverse(s.rotation) * (eye - s.centre);
+        const Vec3 half = glm::abs(sh.size) * 0.5f;
+        const Vec3 nearest{std::clamp(there.x, -half.x, half.x), 0.0f, std::clamp(there.z, -half.z, half.z)};
+        in.nearest = glm::length(there - nearest);
+        in.mesh = PlaneFor(sh.size, in.nearest);
+        in.scale.y = 1.0f;
+    } else if (sh.kind == ShapeKind::Capsule) {
+        in.shift = std::max(0.0f, (in.scale.y - in.scale.x) * 0.5f);
+        in.scale.y = in.scale.x;
+    } else if (sh.kind == ShapeKind::Model) {
+        if (const meshgen::Model* model = meshgen::Prop(sh.model); model && !model->parts.empty()) {
+            in.model = model;
+            in.modelOffset = 0.5f * (model->boundsMin + model->boundsMax);
+            in.scale = in.scale / glm::max(model->boundsMax - model->boundsMin, Vec3{1e-4f});
+        }
+    }
+    in.color = {Vec3(sh.color) * Vec3(sh.color), sh.color.a};  // sRGB to linear, near enough
+    in.glow = sh.emissive;
+    in.surface = SurfaceOf(sh.material);
+    return in;
 }
 
 // Figures, posed for this frame in their object's space, drawn where they stand.
@@ -773,6 +811,7 @@ void SceneRenderer::Impl::CollectFigures() {
         in.centre = middle;
         in.rotation = f.rotation;
         in.radius = 0.6f * tall;
+        in.nearest = std::max(glm::length(middle - eye) - in.radius, 0.0f);
         ChooseLights(in);
         in.centre = f.position;  // the model stands on its origin
         Place(in, glm::length(middle - eye), false);
@@ -783,15 +822,22 @@ void SceneRenderer::Impl::BatchAll() {
     batch.clear();
     batchIndices.clear();
     casters.clear();
+    casterOfShape.assign(shapes.size(), -1);
+    opaqueRuns.clear();
     for (const auto& e : opaque) {
         const std::size_t first = batchIndices.size();
+        const bool bumped = e.second.nearest < kBumpsEnd;
+        if (opaqueRuns.empty() || opaqueRuns.back().bumped != bumped) opaqueRuns.push_back({first, 0, bumped});
         if (e.second.model)
             BatchModel(e.second);
         else
             Batch(e.second);
         // A figure's centre is its feet: twice its radius holds it whole.
         const float reach = e.second.model ? 2.0f * e.second.radius : e.second.radius;
-        casters.push_back({e.second.centre, e.second.rotation, reach, first, batchIndices.size() - first});
+        opaqueRuns.back().count = batchIndices.size() - opaqueRuns.back().first;
+        if (e.second.item >= 0) casterOfShape[static_cast<std::size_t>(e.second.item)] = static_cast<int>(casters.size());
+        casters.push_back(
+            {e.second.centre, e.second.rotation, reach, first, batchIndices.size() - first, e.second.item});
     }
     opaqueIndices = batchIndices.size();
     for (const auto& e : seeThrough) {
@@ -800,6 +846,7 @@ void SceneRenderer::Impl::BatchAll() {
         else
             Batch(e.second);
     }
+    seeThroughEnd = batchIndices.size();
 }
 
 // Appends the shape's mesh, placed in the world, to the batch, with its texture laid on in
@@ -869,19 +916,46 @@ void SceneRenderer::Impl::BatchModel(const Instance& in) {
     }
 }
 
-// The torch's shadow map and those of the one or two strongest lamps whose reach is in view:
-// each with the opaque things inside its own view.
+// The torch's shadow map and those of the one or two strongest lamps whose reach is in view. The
+// torch's map holds what the view holds; a lamp's holds every opaque shape inside its own view, in
+// sight or not, so its shadows stay put as the player turns and it is drawn again only when what
+// it shows changes.
 void SceneRenderer::Impl::CollectShadows() {
     shadowViews.clear();
     shadowIndices.clear();
-    shadowedLamps.fill(-1);
     // Without a torch every point maps to the middle of its map at depth 0, which reads as lit.
     torchShadowMatrix = glm::mat4(0.0f);
     torchShadowMatrix[3] = Vec4{0.5f, 0.5f, 0.0f, 1.0f};
     if (torch) {
-        shadowViews.push_back(ShadowFrom(*torch));
-        torchShadowMatrix = ToTexture(shadowViews.back().viewProj);
+        ShadowView v = ShadowFrom(*torch);
+        torchShadowMatrix = ToTexture(v.viewProj);
+        FindCasters(v, false);
+        v.redraw = !torchMapDrawn || !(torchMapContent == v.content);
+        torchMapContent = v.content;
+        torchMapDrawn = true;
+        AppendShadowIndices(v);
+        shadowViews.push_back(v);
     }
+    ChooseShadowedLamps();
+    for (std::size_t half = 0; half < kShadowedLamps; ++half) {
+        if (shadowedLamps[half] < 0) continue;
+        const LightItem& lamp = *local[static_cast<std::size_t>(shadowedLamps[half])];
+        ShadowView v = ShadowFrom(lamp);
+        v.light = shadowedLamps[half];
+        v.half = static_cast<int>(half);
+        lampShadowMatrices[half] = ToTexture(v.viewProj);
+        FindCasters(v, true);
+        v.redraw = !lampMapDrawn[half] || !(lampMapContent[half] == v.content);
+        lampMapContent[half] = v.content;
+        lampMapDrawn[half] = true;
+        AppendShadowIndices(v);
+        shadowViews.push_back(v);
+    }
+}
+
+// The one or two strongest lamps whose reach is in view, each keeping the half of the lamp map it
+// had last frame, so a change in their order redraws nothing.
+void SceneRenderer::Impl::ChooseShadowedLamps() {
     lampRanks.clear();
     for (std::size_t i = 0; i < local.size() && lampRanks.size() < 8; ++i) {
         const LightItem& l = *local[i];
@@ -890,36 +964,82 @@ void SceneRenderer::Impl::CollectShadows() {
         lampRanks.push_back({l.intensity / (1.0f + away * away), static_cast<int>(i)});
     }
     std::stable_sort(lampRanks.begin(), lampRanks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (std::size_t k = 0; k < lampRanks.size() && k < kShadowedLamps; ++k) {
-        const LightItem& lamp = *local[static_cast<std::size_t>(lampRanks[k].second)];
-        ShadowView v = ShadowFrom(lamp);
-        v.light = lampRanks[k].second;
-        v.content.from = lamp.position;
-        v.content.along = lamp.direction;
-        v.half = static_cast<int>(k);
-        shadowedLamps[k] = v.light;
-        lampShadowMatrices[k] = ToTexture(v.viewProj);
-        shadowViews.push_back(v);
+    if (lampRanks.size() > kShadowedLamps) lampRanks.resize(kShadowedLamps);
+    shadowedLamps.fill(-1);
+    std::array<bool, kShadowedLamps> placed{};
+    for (std::size_t k = 0; k < lampRanks.size(); ++k)
+        for (std::size_t half = 0; half < kShadowedLamps; ++half)
+            if (lampMapDrawn[half] && lampMapContent[half].light == local[static_cast<std::size_t>(lampRanks[k].second)]->light &&
+                shadowedLamps[half] < 0) {
+                shadowedLamps[half] = lampRanks[k].second;
+                placed[k] = true;
+            }
+    for (std::size_t k = 0; k < lampRanks.size(); ++k) {
+        if (placed[k]) continue;
+        for (std::size_t half = 0; half < kShadowedLamps; ++half)
+            if (shadowedLamps[half] < 0) {
+                shadowedLamps[half] = lampRanks[k].second;
+                break;
+            }
     }
-    for (ShadowView& v : shadowViews) {
-        v.firstIndex = shadowIndices.size();
-        for (const Caster& c : casters) {
-            if (!SphereVisible(v.planes, c.centre, c.radius)) continue;
-            v.content.casterSum += c.centre;
-            v.content.radiusSum += c.radius;
-            v.content.turnSum += Vec4{c.rotation.x, c.rotation.y, c.rotation.z, c.rotation.w};
-            ++v.content.casters;
+}
+
+// The casters inside the shadow view, into `viewCasters`, and what they make of the map's content.
+// `everyShape`: every opaque shape of the scene, batched now if the view left it out.
+void SceneRenderer::Impl::FindCasters(ShadowView& v, bool everyShape) {
+    viewCasters.clear();
+    const LightItem& l = v.light < 0 ? *torch : *local[static_cast<std::size_t>(v.light)];
+    v.content.light = l.light;
+    v.content.from = l.position;
+    v.content.along = l.direction;
+    const auto add = [&](Vec3 centre, Quat rotation, float radius) {
+        v.content.casterSum += centre;
+        v.content.radiusSum += radius;
+        v.content.turnSum += Vec4{rotation.x, rotation.y, rotation.z, rotation.w};
+        ++v.content.casters;
+    };
+    for (std::size_t i = 0; i < casters.size(); ++i) {
+        const Caster& c = casters[i];
+        if ((everyShape && c.item >= 0) || !SphereVisible(v.planes, c.centre, c.radius)) continue;
+        add(c.centre, c.rotation, c.radius);
+        viewCasters.push_back(static_cast<int>(i));
+    }
+    if (!everyShape) return;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const ShapeItem& s = shapes[i];
+        if (s.shape->color.a < 0.999f || !SphereVisible(v.planes, s.centre, s.radius)) continue;
+        add(s.centre, s.rotation, s.radius);
+        viewCasters.push_back(-1 - static_cast<int>(i));  // a shape, batched when the map is drawn
+    }
+}
+
+// A shape the view left out, batched after everything drawn so only the shadow maps read it.
+int SceneRenderer::Impl::BatchForShadow(int item) {
+    int& caster = casterOfShape[static_cast<std::size_t>(item)];
+    if (caster >= 0) return caster;
+    const ShapeItem& s = shapes[static_cast<std::size_t>(item)];
+    const float distance = std::max(glm::length(s.centre - eye), nearClip);
+    const Instance in = InstanceOf(s, s.radius * PixelsPerMetre() / distance);
+    const std::size_t first = batchIndices.size();
+    if (in.model)
+        BatchModel(in);
+    else
+        Batch(in);
+    caster = static_cast<int>(casters.size());
+    casters.push_back({in.centre, in.rotation, in.radius, first, batchIndices.size() - first, item});
+    return caster;
+}
+
+// The index range a map draws, only when it is drawn again.
+void SceneRenderer::Impl::AppendShadowIndices(ShadowView& v) {
+    v.firstIndex = shadowIndices.size();
+    if (v.redraw)
+        for (const int k : viewCasters) {
+            const Caster& c = casters[static_cast<std::size_t>(k >= 0 ? k : BatchForShadow(-1 - k))];
             const auto from = batchIndices.begin() + static_cast<std::ptrdiff_t>(c.firstIndex);
             shadowIndices.insert(shadowIndices.end(), from, from + static_cast<std::ptrdiff_t>(c.indexCount));
         }
-        v.indexCount = shadowIndices.size() - v.firstIndex;
-        if (v.light >= 0) {
-            const std::size_t half = static_cast<std::size_t>(v.half);
-            v.redraw = !lampMapDrawn[half] || !(lampMapContent[half] == v.content);
-            lampMapContent[half] = v.content;
-            lampMapDrawn[half] = true;
-        }
-    }
+    v.indexCount = shadowIndices.size() - v.firstIndex;
 }
 
 void SceneRenderer::Impl::Upload() {
@@ -999,8 +1119,8 @@ void SceneRenderer::Impl::ShadowPass() {
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-void SceneRenderer::Impl::UseShapeProgram() {
-    const ShapeProgram& p = shapePrograms[static_cast<std::size_t>(quality)];
+void SceneRenderer::Impl::UseShapeProgram(render::ShapeShading shading) {
+    const ShapeProgram& p = shapePrograms[static_cast<std::size_t>(shading)];
     glUseProgram(p.id);
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3f(p.camPos, eye.x, eye.y, eye.z);
@@ -1031,8 +1151,8 @@ void SceneRenderer::Impl::UseShapeProgram() {
     glActiveTexture(GL_TEXTURE0);
 }
 
+// Near to far; at high quality the runs near the eye with the normal maps, the rest without.
 void SceneRenderer::Impl::OpaquePass() {
-    UseShapeProgram();
     glBindVertexArray(batchVao);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -1040,15 +1160,25 @@ void SceneRenderer::Impl::OpaquePass() {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
-    DrawRange(0, opaqueIndices);
+    if (quality != RenderQuality::High) {
+        UseShapeProgram(render::ShapeShading::Plain);
+        DrawRange(0, opaqueIndices);
+        return;
+    }
+    for (const bool bumped : {true, false}) {
+        UseShapeProgram(bumped ? render::ShapeShading::Bumped : render::ShapeShading::Shadowed);
+        for (const OpaqueRun& run : opaqueRuns)
+            if (run.bumped == bumped) DrawRange(run.first, run.count);
+    }
 }
 
 void SceneRenderer::Impl::SeeThroughPass() {
-    if (batchIndices.size() <= opaqueIndices) return;
+    if (seeThroughEnd <= opaqueIndices) return;
+    if (quality == RenderQuality::High) UseShapeProgram(render::ShapeShading::Bumped);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawRange(opaqueIndices, batchIndices.size() - opaqueIndices);
+    DrawRange(opaqueIndices, seeThroughEnd - opaqueIndices);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
