@@ -152,7 +152,7 @@ struct LightItem {
     const Light* light;
     Vec3 position;
     Vec3 direction;
-    float intensity;  // with its flicker
+    float intensity;
 };
 
 struct Plane4 {
@@ -374,7 +374,7 @@ struct SceneRenderer::Impl {
     void Frame(Engine& engine, int x, int y, int w, int h, bool debugLines);
     bool Collect(Engine& engine);
     void CollectView();
-    void CollectLights(const Engine& engine);
+    void CollectLights();
     void CollectInstances();
     void CollectFigures();
     void CollectShadows();
@@ -606,7 +606,7 @@ bool SceneRenderer::Impl::Collect(Engine& engine) {
     effects.clear();
     for (const GameObject* root : engine.Roots()) Gather(*root, Vec3{0.0f}, Quat{1, 0, 0, 0}, true);
     stats->shapes = static_cast<int>(shapes.size());
-    CollectLights(engine);
+    CollectLights();
     CollectInstances();
     CollectFigures();
     // Opaque near to far: what is hidden behind a near wall fails the depth test before it is
@@ -666,8 +666,8 @@ void SceneRenderer::Impl::Gather(const GameObject& o, Vec3 parentPos, Quat paren
 
 // The sun is the brightest directional light; the torch is a spot light that the camera carries
 // (on its object or below it); the rest are ranked by how near their reach comes to the eye, so
-// the lamps around the player always make the cut. Flickering lamps dim here, by game time.
-void SceneRenderer::Impl::CollectLights(const Engine& engine) {
+// the lamps around the player always make the cut.
+void SceneRenderer::Impl::CollectLights() {
     sun = nullptr;
     torch = nullptr;
     local.clear();
@@ -677,10 +677,6 @@ void SceneRenderer::Impl::CollectLights(const Engine& engine) {
         return false;
     };
     for (LightItem& l : lights) {
-        if (l.light->flicker > 0.0f) {
-            const auto phase = static_cast<unsigned>(std::lround(std::abs(l.position.x * 7.0f + l.position.z * 131.0f)));
-            l.intensity *= FlickerFactor(l.light->flicker, engine.time().time, phase);
-        }
         if (l.intensity <= 0.0f) continue;
         if (l.light->type == LightType::Directional) {
             if (!sun || l.intensity > sun->intensity) sun = &l;
