@@ -69,7 +69,8 @@ struct BatchVertex {
     // one and the corner darkens (far off for everything else).
     float edges[4];
     std::uint8_t lights[4];      // light index + 1, 0 for none; the strongest first
+    std::uint8_t cover[4];       // how much a solid closes each of those edges (occlusion_corners.h)
 };
-static_assert(sizeof(BatchVertex) == 88);
+static_assert(sizeof(BatchVertex) == 92);
 
 }  // namespace dh::render

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "desktop/occlusion.h"
+#include "desktop/occlusion_corners.h"
 #include "desktop/render_meshes.h"
 #include "desktop/render_shaders.h"
 #include "engine/frontend_api/materials.h"
@@ -240,14 +241,11 @@ Vec3 Unit(Vec3 t, Vec3 n) {
     return glm::normalize(glm::cross(n, std::abs(n.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0}));
 }
 
-constexpr float kNoEdge = 100.0f;     // metres: no corner to darken
-constexpr float kWallFaceMetres = 1.2f;  // a face at least this wide both ways is a wall or floor
-
 // The metres from a unit mesh's vertex to the four edges of its face, once scaled.
 void SetEdges(BatchVertex& out, bool faces, const render::MeshVertex& v, Vec3 scale) {
     const float su = std::abs(glm::dot(scale, glm::abs(v.alongU))), sv = std::abs(glm::dot(scale, glm::abs(v.alongV)));
-    if (!faces || su < kWallFaceMetres || sv < kWallFaceMetres) {
-        std::fill(std::begin(out.edges), std::end(out.edges), kNoEdge);
+    if (!faces || su < kCornerFaceMetres || sv < kCornerFaceMetres) {
+        std::fill(std::begin(out.edges), std::end(out.edges), kCornerNoEdge);
         return;
     }
     const float pu = glm::dot(v.position, v.alongU), pv = glm::dot(v.position, v.alongV);
@@ -286,6 +284,10 @@ struct SceneRenderer::Impl {
     std::array<render::Mesh, render::kMeshCount> meshes;
     std::size_t vertexCapacity = 0, indexCapacity = 0, shadowCapacity = 0, particleCapacity = 0;
     OcclusionBuffer occlusion;
+    CornerShade corners;
+    std::array<std::vector<CornerVertex>, render::kMeshCount> cornerMeshes;  // the unit meshes, as corners see them
+    std::vector<CornerSolid> solids;  // the scene's, gathered when a shape's corners must be found
+    bool solidsGathered = false;
 
     // ---- The frame's render list, kept from frame to frame to spare allocations.
     RenderQuality quality = RenderQuality::High;
@@ -396,6 +398,8 @@ struct SceneRenderer::Impl {
     void ChooseLights(Instance& in) const;
     void Place(const Instance& in, float distance, bool plane);
     void Batch(const Instance& in);
+    const std::vector<CornerShade::Cover>* CoversOf(const Instance& in);
+    const std::vector<CornerSolid>& Solids();
     void BatchModel(const Instance& in);
     void UseShapeProgram(render::ShapeShading shading);
     void DrawRange(std::size_t first, std::size_t count);
@@ -413,6 +417,9 @@ struct SceneRenderer::Impl {
 bool SceneRenderer::Impl::Init(std::string* error) {
     if (!LinkPrograms(error)) return false;
     meshes = render::BuildMeshes();
+    for (std::size_t m = 0; m < meshes.size(); ++m)
+        for (const render::MeshVertex& v : meshes[m].vertices)
+            cornerMeshes[m].push_back({v.position, v.normal, v.alongU, v.alongV});
     MakeBuffers();
     MakeMaterialTextures();
     torchShadowMap = MakeShadowMap(kTorchShadowSize, kTorchShadowSize, false, &torchShadowFbo);
@@ -466,7 +473,7 @@ void SceneRenderer::Impl::MakeBuffers() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIbo);
     const auto vstride = static_cast<GLsizei>(sizeof(BatchVertex));
     const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-    for (GLuint a = 0; a < 9; ++a) glEnableVertexAttribArray(a);
+    for (GLuint a = 0; a < 10; ++a) glEnableVertexAttribArray(a);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, world)));
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, normal)));
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, tangent)));
@@ -476,6 +483,7 @@ void SceneRenderer::Impl::MakeBuffers() {
     glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, layer)));
     glVertexAttribIPointer(7, 4, GL_UNSIGNED_BYTE, vstride, at(offsetof(BatchVertex, lights)));
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, edges)));
+    glVertexAttribPointer(9, 4, GL_UNSIGNED_BYTE, GL_TRUE, vstride, at(offsetof(BatchVertex, cover)));
 
     // The shadow maps read the same vertices, through indices of their own.
     glGenVertexArrays(1, &shadowVao);
@@ -606,6 +614,9 @@ bool SceneRenderer::Impl::Collect(Engine& engine) {
     effects.clear();
     for (const GameObject* root : engine.Roots()) Gather(*root, Vec3{0.0f}, Quat{1, 0, 0, 0}, true);
     stats->shapes = static_cast<int>(shapes.size());
+    // The corners are found again in another scene, or when shapes come or go.
+    corners.Begin(std::hash<std::string>{}(engine.activeScene()) * 31u + shapes.size());
+    solidsGathered = false;
     CollectLights();
     CollectInstances();
     CollectFigures();
@@ -856,12 +867,14 @@ void SceneRenderer::Impl::Batch(const Instance& in) {
     // Boxes and planes: the faces large enough to be walls, floors and ceilings darken towards
     // their edges.
     const bool faces = in.mesh == render::kBoxMesh || in.mesh >= render::kPlane16;
+    const std::vector<CornerShade::Cover>* covers = faces ? CoversOf(in) : nullptr;
     BatchVertex out{};
     for (int c = 0; c < 4; ++c) out.color[c] = in.color[c];
     out.glow = in.glow;
     out.layer = in.surface.layer;
     for (int k = 0; k < 4; ++k) out.lights[k] = in.lights[static_cast<std::size_t>(k)];
-    for (const render::MeshVertex& v : mesh.vertices) {
+    for (std::size_t k = 0; k < mesh.vertices.size(); ++k) {
+        const render::MeshVertex& v = mesh.vertices[k];
         const Vec3 sized = v.position * in.scale;
         const Vec3 local{sized.x, sized.y + v.side * in.shift, sized.z};
         const Vec3 world = in.centre + turn * local;
@@ -875,9 +888,32 @@ void SceneRenderer::Impl::Batch(const Instance& in) {
         out.tangent[0] = tangent.x, out.tangent[1] = tangent.y, out.tangent[2] = tangent.z;
         out.uv[0] = u * in.surface.repeat, out.uv[1] = w * in.surface.repeat;
         SetEdges(out, faces, v, in.scale);
+        if (covers) std::copy((*covers)[k].begin(), (*covers)[k].end(), out.cover);
         batch.push_back(out);
     }
     for (const uint32_t i : mesh.indices) batchIndices.push_back(base + i);
+}
+
+// How much solids close the edges of each vertex's face (kept from frame to frame).
+const std::vector<CornerShade::Cover>* SceneRenderer::Impl::CoversOf(const Instance& in) {
+    if (in.item < 0) return nullptr;
+    const Shape* shape = shapes[static_cast<std::size_t>(in.item)].shape;
+    return &corners.For(shape, static_cast<int>(in.mesh), in.centre, in.rotation, in.scale,
+                        cornerMeshes[in.mesh], [this]() -> const std::vector<CornerSolid>& { return Solids(); });
+}
+
+// The opaque boxes, models and planes of the frame's shapes, gathered once a frame at most.
+const std::vector<CornerSolid>& SceneRenderer::Impl::Solids() {
+    if (solidsGathered) return solids;
+    solidsGathered = true;
+    solids.clear();
+    for (const ShapeItem& s : shapes) {
+        const ShapeKind kind = s.shape->kind;
+        if (s.shape->color.a < 0.999f) continue;
+        if (kind == ShapeKind::Box || kind == ShapeKind::Model || kind == ShapeKind::Plane)
+            solids.push_back({s.centre, s.rotation, s.shape->size, kind == ShapeKind::Plane});
+    }
+    return solids;
 }
 
 // Appends a prop's or a figure's parts, each with its own material; their texture coordinates
@@ -904,7 +940,7 @@ void SceneRenderer::Impl::BatchModel(const Instance& in) {
             out.tangent[0] = tangent.x, out.tangent[1] = tangent.y, out.tangent[2] = tangent.z;
             out.uv[0] = v.uv.x * surface.repeat, out.uv[1] = v.uv.y * surface.repeat;
             for (int c = 0; c < 4; ++c) out.color[c] = color[c];
-            std::fill(std::begin(out.edges), std::end(out.edges), kNoEdge);
+            std::fill(std::begin(out.edges), std::end(out.edges), kCornerNoEdge);
             batch.push_back(out);
         }
         for (const uint32_t i : part.indices)
