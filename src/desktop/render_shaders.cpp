@@ -6,17 +6,13 @@ namespace dh::render {
 
 namespace {
 
-// HIGH: shadows and glints; BUMPS: the normal maps too.
-const char* Version(ShapeShading shading) {
-    switch (shading) {
-        case ShapeShading::Plain:
-            return "#version 330 core\n#define HIGH 0\n#define BUMPS 0\n";
-        case ShapeShading::Shadowed:
-            return "#version 330 core\n#define HIGH 1\n#define BUMPS 0\n";
-        case ShapeShading::Bumped:
-            break;
-    }
-    return "#version 330 core\n#define HIGH 1\n#define BUMPS 1\n";
+// HIGH: shadows and glints; BUMPS: the normal maps too; TORCH: the torch's light.
+std::string Version(ShapeShading shading, bool torch) {
+    std::string v = "#version 330 core\n";
+    v += shading == ShapeShading::Plain ? "#define HIGH 0\n" : "#define HIGH 1\n";
+    v += shading == ShapeShading::Bumped ? "#define BUMPS 1\n" : "#define BUMPS 0\n";
+    v += torch ? "#define TORCH 1\n" : "#define TORCH 0\n";
+    return v;
 }
 
 // One light's share at a point: the vertex shader reckons the lesser lights at the corners with it,
@@ -199,7 +195,11 @@ void main() {
     float cavity = 1.0;
 #endif
     float invN = inversesqrt(max(dot(n, n), 1e-12));
+#if TORCH
     vec3 torch = shine(u_torch[0], u_torch[1], u_torch[2], n, invN, v_world);
+#else
+    vec3 torch = vec3(0.0);  // wholly outside the torch's cone or reach
+#endif
     vec3 lamp = shine(v_lightPos, v_lightColor, v_lightDir, n, invN, v_world);
     // Corners: less light reaches where two walls, or a wall and the floor, meet: over the last
     // 0.7 m towards each edge that a solid closes.
@@ -209,7 +209,9 @@ void main() {
 #if HIGH
     // Shadows: the torch's map, and the lamp's when the object's strongest lamp has one (outside
     // its view, and behind it, is lit).
+#if TORCH
     torch *= textureProj(u_torchShadowMap, v_torchCoord);
+#endif
     // Only a triangle whose strongest lamp has a map reads it (the same for the whole triangle).
     if (v_lampHalf >= 0.0) {
         vec3 lc = v_lampCoord.xyz / max(v_lampCoord.w, 1e-6);
@@ -218,11 +220,15 @@ void main() {
     }
     // A glint of the torch on smooth surfaces: wet tiles, metal, glass, eyes. The torch is carried
     // at the eye, so the half-way vector is the way to the eye; the power (8 to 32) by multiplying.
+#if TORCH
     float facing = max(dot(n, normalize(u_camPos - v_world)) * invN, 0.0);
     float f2 = facing * facing, f4 = f2 * f2, f8 = f4 * f4;
     float gloss = 1.0 - albedo.a;
     float glint = f8 * mix(1.0, f8 * f8 * f8, gloss) * gloss * gloss * 1.5;
     vec3 col = v_fog + v_tint * (base * (v_flat + v_gainAlpha.x * (torch + lamp)) + v_gainAlpha.x * glint * torch);
+#else
+    vec3 col = v_fog + v_tint * base * (v_flat + v_gainAlpha.x * lamp);
+#endif
 #else
     vec3 col = v_fog + v_tint * base * (v_flat + v_gainAlpha.x * (torch + lamp));
 #endif
@@ -233,12 +239,12 @@ void main() {
 
 }  // namespace
 
-std::string ShapeVertexSource(ShapeShading shading) {
-    return std::string(Version(shading)) + kShapeVertexHead + kShine + kShapeVertexMain;
+std::string ShapeVertexSource(ShapeShading shading, bool torch) {
+    return Version(shading, torch) + kShapeVertexHead + kShine + kShapeVertexMain;
 }
 
-std::string ShapeFragmentSource(ShapeShading shading) {
-    return std::string(Version(shading)) + kShapeFragmentHead + kShine + kShapeFragmentMain;
+std::string ShapeFragmentSource(ShapeShading shading, bool torch) {
+    return Version(shading, torch) + kShapeFragmentHead + kShine + kShapeFragmentMain;
 }
 
 const char* const kDepthVertex = R"(#version 330 core

@@ -7,10 +7,11 @@ namespace dh::render {
 
 // How much the shapes' program reckons at each pixel: Plain the textures and the light; Shadowed
 // adds the shadows and the torch's glints; Bumped the normal maps too (near the eye, where they
-// show).
+// show). Without `torch` it leaves out the torch's light, for shapes wholly outside its cone or
+// reach.
 enum class ShapeShading { Plain, Shadowed, Bumped };
-std::string ShapeVertexSource(ShapeShading shading);
-std::string ShapeFragmentSource(ShapeShading shading);
+std::string ShapeVertexSource(ShapeShading shading, bool torch);
+std::string ShapeFragmentSource(ShapeShading shading, bool torch);
 extern const char* const kDepthVertex;  // the shadow maps: depth only
 extern const char* const kDepthFragment;
 extern const char* const kParticleVertex;

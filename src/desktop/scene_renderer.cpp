@@ -269,7 +269,10 @@ struct SceneRenderer::Impl {
             lightDir, albedo, normalMap, torchShadow, lampShadow, shadowedLamps, torchShadowMap, lampShadowMap,
             bumpsEnd;
     };
-    std::array<ShapeProgram, 3> shapePrograms{};  // by render::ShapeShading
+    std::array<ShapeProgram, 6> shapePrograms{};  // by ProgramOf
+    static std::size_t ProgramOf(render::ShapeShading shading, bool torch) {
+        return static_cast<std::size_t>(shading) * 2 + (torch ? 1 : 0);
+    }
     GLuint depthProgram = 0, lineProgram = 0, particleProgram = 0, postProgram = 0;
     GLint depthViewProj = -1, lineViewProj = -1;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
@@ -320,12 +323,15 @@ struct SceneRenderer::Impl {
     std::vector<BatchVertex> batch;
     std::vector<uint32_t> batchIndices;
     std::size_t opaqueIndices = 0, seeThroughEnd = 0;  // after these, shapes batched for shadows only
-    // The opaque index list in runs drawn with or without the normal maps (high quality).
+    // The opaque index list in runs of one program each (high quality): with or without the
+    // normal maps, with or without the torch.
     struct OpaqueRun {
         std::size_t first, count;
-        bool bumped;
+        std::size_t program;
     };
     std::vector<OpaqueRun> opaqueRuns;
+    std::vector<GLsizei> runCounts;
+    std::vector<const void*> runStarts;
     // The opaque instances' bounding spheres and index ranges: what may cast a shadow.
     struct Caster {
         Vec3 centre;
@@ -401,7 +407,8 @@ struct SceneRenderer::Impl {
     const std::vector<CornerShade::Cover>* CoversOf(const Instance& in);
     const std::vector<CornerSolid>& Solids();
     void BatchModel(const Instance& in);
-    void UseShapeProgram(render::ShapeShading shading);
+    void UseShapeProgram(std::size_t program);
+    std::size_t HighProgramFor(const Instance& in) const;
     void DrawRange(std::size_t first, std::size_t count);
     void BindParticles(std::size_t offsetInstances);
     std::size_t CollectParticles();
@@ -430,10 +437,12 @@ bool SceneRenderer::Impl::Init(std::string* error) {
 
 bool SceneRenderer::Impl::LinkPrograms(std::string* error) {
     using render::ShapeShading;
-    for (const ShapeShading shading : {ShapeShading::Plain, ShapeShading::Shadowed, ShapeShading::Bumped}) {
-        ShapeProgram& s = shapePrograms[static_cast<std::size_t>(shading)];
-        s.id = render::LinkProgram(render::ShapeVertexSource(shading).c_str(),
-                                   render::ShapeFragmentSource(shading).c_str(), error);
+    for (std::size_t k = 0; k < shapePrograms.size(); ++k) {
+        const auto shading = static_cast<ShapeShading>(k / 2);
+        const bool torch = k % 2 == 1;
+        ShapeProgram& s = shapePrograms[k];
+        s.id = render::LinkProgram(render::ShapeVertexSource(shading, torch).c_str(),
+                                   render::ShapeFragmentSource(shading, torch).c_str(), error);
         if (!s.id) return false;
         const auto at = [&](const char* name) { return glGetUniformLocation(s.id, name); };
         s.viewProj = at("u_viewProj"), s.camPos = at("u_camPos"), s.ambient = at("u_ambient");
@@ -540,9 +549,16 @@ void SceneRenderer::Impl::MakeMaterialTextures() {
         }
         glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+        if (albedo) {
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+        } else {
+            // The bumps show only near the eye (kBumpsEnd), where their texels are seldom smaller
+            // than a pixel: one filter for near and far spares the software renderer the choice
+            // of a mip level at every pixel.
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        }
     }
 }
 
@@ -833,8 +849,8 @@ void SceneRenderer::Impl::BatchAll() {
     opaqueRuns.clear();
     for (const auto& e : opaque) {
         const std::size_t first = batchIndices.size();
-        const bool bumped = e.second.nearest < kBumpsEnd;
-        if (opaqueRuns.empty() || opaqueRuns.back().bumped != bumped) opaqueRuns.push_back({first, 0, bumped});
+        const std::size_t program = HighProgramFor(e.second);
+        if (opaqueRuns.empty() || opaqueRuns.back().program != program) opaqueRuns.push_back({first, 0, program});
         if (e.second.model)
             BatchModel(e.second);
         else
@@ -1151,8 +1167,8 @@ void SceneRenderer::Impl::ShadowPass() {
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-void SceneRenderer::Impl::UseShapeProgram(render::ShapeShading shading) {
-    const ShapeProgram& p = shapePrograms[static_cast<std::size_t>(shading)];
+void SceneRenderer::Impl::UseShapeProgram(std::size_t program) {
+    const ShapeProgram& p = shapePrograms[program];
     glUseProgram(p.id);
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3f(p.camPos, eye.x, eye.y, eye.z);
@@ -1193,20 +1209,46 @@ void SceneRenderer::Impl::OpaquePass() {
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     if (quality != RenderQuality::High) {
-        UseShapeProgram(render::ShapeShading::Plain);
+        UseShapeProgram(ProgramOf(render::ShapeShading::Plain, true));
         DrawRange(0, opaqueIndices);
         return;
     }
-    for (const bool bumped : {true, false}) {
-        UseShapeProgram(bumped ? render::ShapeShading::Bumped : render::ShapeShading::Shadowed);
+    // Each program's runs in one call; the nearest (bumped, lit by the torch) first.
+    for (std::size_t program = shapePrograms.size(); program-- > ProgramOf(render::ShapeShading::Shadowed, false);) {
+        runCounts.clear();
+        runStarts.clear();
         for (const OpaqueRun& run : opaqueRuns)
-            if (run.bumped == bumped) DrawRange(run.first, run.count);
+            if (run.program == program && run.count > 0) {
+                runCounts.push_back(static_cast<GLsizei>(run.count));
+                runStarts.push_back(reinterpret_cast<const void*>(run.first * sizeof(uint32_t)));
+            }
+        if (runCounts.empty()) continue;
+        UseShapeProgram(program);
+        glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runStarts.data(),
+                            static_cast<GLsizei>(runCounts.size()));
+        ++stats->drawCalls;
     }
+}
+
+// The program of a shape at high quality: the normal maps only near the eye, the torch only
+// where its cone and reach come to the shape's bounding sphere (outside them it gives nothing).
+std::size_t SceneRenderer::Impl::HighProgramFor(const Instance& in) const {
+    const auto shading = in.nearest < kBumpsEnd ? render::ShapeShading::Bumped : render::ShapeShading::Shadowed;
+    if (!torch) return ProgramOf(shading, false);
+    // A figure's centre is its feet: twice its radius holds it whole.
+    const float reach = in.model && in.item < 0 ? 2.0f * in.radius : in.radius;
+    const Vec3 to = in.centre - torch->position;
+    const float d = glm::length(to);
+    if (d <= reach) return ProgramOf(shading, true);
+    if (d - reach > torch->light->range) return ProgramOf(shading, false);
+    const float halfAngle = glm::radians(std::clamp(torch->light->angle, 1.0f, 179.0f) * 0.5f);
+    const float off = std::acos(std::clamp(glm::dot(to, glm::normalize(torch->direction)) / d, -1.0f, 1.0f));
+    return ProgramOf(shading, off - std::asin(std::min(reach / d, 1.0f)) <= halfAngle);
 }
 
 void SceneRenderer::Impl::SeeThroughPass() {
     if (seeThroughEnd <= opaqueIndices) return;
-    if (quality == RenderQuality::High) UseShapeProgram(render::ShapeShading::Bumped);
+    if (quality == RenderQuality::High) UseShapeProgram(ProgramOf(render::ShapeShading::Bumped, true));
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
