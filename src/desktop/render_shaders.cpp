@@ -42,8 +42,7 @@ layout(location = 4) in vec4 a_color;   // linear
 layout(location = 5) in float a_glow;
 layout(location = 6) in float a_layer;
 layout(location = 7) in uvec4 a_lights;  // light index + 1, 0 for none
-layout(location = 8) in vec4 a_edges;    // metres to the face's edges
-layout(location = 9) in vec4 a_cover;    // how much a solid closes each of them (0 to 1)
+layout(location = 8) in vec4 a_edges;    // metres to the face's edges where corners darken
 uniform mat4 u_viewProj;
 uniform vec3 u_camPos;
 uniform vec3 u_ambient;  // linear
@@ -69,7 +68,6 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec3 v_uvLayer;
 out vec4 v_edges;
-out vec4 v_cover;
 // The surface's colour with everything but the per-pixel lights: the fog's share (added), the
 // tint the texture is multiplied by (the colour times the fog's let-through), the light reckoned
 // at the corners (ambient, sun, the lesser lights, glow) and how much the per-pixel lights count
@@ -89,7 +87,6 @@ const char* const kShapeVertexMain = R"(void main() {
     v_normal = a_normal;
     v_uvLayer = vec3(a_uv, a_layer);
     v_edges = a_edges;
-    v_cover = a_cover;
     ivec4 lights = ivec4(a_lights) - 1;
     vec3 n = normalize(v_normal);
     float invN = 1.0;
@@ -140,7 +137,6 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec3 v_uvLayer;
 in vec4 v_edges;
-in vec4 v_cover;
 in vec3 v_fog;
 in vec3 v_tint;
 in vec3 v_flat;
@@ -203,9 +199,9 @@ void main() {
     vec3 lamp = shine(v_lightPos, v_lightColor, v_lightDir, n, invN, v_world);
     // Corners: less light reaches where two walls, or a wall and the floor, meet: over the last
     // 0.7 m towards each edge that a solid closes.
-    vec4 shade = (1.0 - smoothstep(0.0, 0.7, v_edges)) * v_cover;
-    float corner = max(max(shade.x, shade.y), max(shade.z, shade.w));
-    vec3 base = albedo.rgb * (2.0 * cavity * (1.0 - 0.6 * corner));
+    vec2 e2 = min(v_edges.xy, v_edges.zw);
+    float corner = smoothstep(0.0, 0.7, min(e2.x, e2.y));
+    vec3 base = albedo.rgb * (2.0 * cavity * (0.4 + 0.6 * corner));
 #if HIGH
     // Shadows: the torch's map, and the lamp's when the object's strongest lamp has one (outside
     // its view, and behind it, is lit).

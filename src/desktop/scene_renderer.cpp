@@ -253,6 +253,14 @@ void SetEdges(BatchVertex& out, bool faces, const render::MeshVertex& v, Vec3 sc
     out.edges[2] = (0.5f + pv) * sv, out.edges[3] = (0.5f - pv) * sv;
 }
 
+// Only the edges that a solid closes darken, over a band as much narrower as the edge is open.
+void ShadeEdges(BatchVertex& out, const CornerShade::Cover* cover) {
+    for (std::size_t e = 0; e < 4; ++e) {
+        const float closed = cover ? static_cast<float>((*cover)[e]) / 255.0f : 0.0f;
+        out.edges[e] = closed > 0.0f ? std::min(out.edges[e] / closed, kCornerNoEdge) : kCornerNoEdge;
+    }
+}
+
 // From clip space to a shadow map's texture coordinates and depth.
 glm::mat4 ToTexture(const glm::mat4& viewProj) {
     const glm::mat4 bias = glm::translate(glm::mat4(1.0f), Vec3{0.5f}) * glm::scale(glm::mat4(1.0f), Vec3{0.5f});
@@ -482,7 +490,7 @@ void SceneRenderer::Impl::MakeBuffers() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIbo);
     const auto vstride = static_cast<GLsizei>(sizeof(BatchVertex));
     const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-    for (GLuint a = 0; a < 10; ++a) glEnableVertexAttribArray(a);
+    for (GLuint a = 0; a < 9; ++a) glEnableVertexAttribArray(a);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, world)));
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, normal)));
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, tangent)));
@@ -492,7 +500,6 @@ void SceneRenderer::Impl::MakeBuffers() {
     glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, layer)));
     glVertexAttribIPointer(7, 4, GL_UNSIGNED_BYTE, vstride, at(offsetof(BatchVertex, lights)));
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, vstride, at(offsetof(BatchVertex, edges)));
-    glVertexAttribPointer(9, 4, GL_UNSIGNED_BYTE, GL_TRUE, vstride, at(offsetof(BatchVertex, cover)));
 
     // The shadow maps read the same vertices, through indices of their own.
     glGenVertexArrays(1, &shadowVao);
@@ -904,7 +911,7 @@ void SceneRenderer::Impl::Batch(const Instance& in) {
         out.tangent[0] = tangent.x, out.tangent[1] = tangent.y, out.tangent[2] = tangent.z;
         out.uv[0] = u * in.surface.repeat, out.uv[1] = w * in.surface.repeat;
         SetEdges(out, faces, v, in.scale);
-        if (covers) std::copy((*covers)[k].begin(), (*covers)[k].end(), out.cover);
+        ShadeEdges(out, covers ? &(*covers)[k] : nullptr);
         batch.push_back(out);
     }
     for (const uint32_t i : mesh.indices) batchIndices.push_back(base + i);
