@@ -336,6 +336,7 @@ struct SceneRenderer::Impl {
     struct OpaqueRun {
         std::size_t first, count;
         std::size_t program;
+        bool planes;  // of the planes, drawn after everything else
     };
     std::vector<OpaqueRun> opaqueRuns;
     std::vector<GLsizei> runCounts;
@@ -417,6 +418,7 @@ struct SceneRenderer::Impl {
     void BatchModel(const Instance& in);
     void UseShapeProgram(std::size_t program);
     std::size_t HighProgramFor(const Instance& in) const;
+    void DrawRuns(std::size_t program, bool planes);
     void DrawRange(std::size_t first, std::size_t count);
     void BindParticles(std::size_t offsetInstances);
     std::size_t CollectParticles();
@@ -857,7 +859,9 @@ void SceneRenderer::Impl::BatchAll() {
     for (const auto& e : opaque) {
         const std::size_t first = batchIndices.size();
         const std::size_t program = HighProgramFor(e.second);
-        if (opaqueRuns.empty() || opaqueRuns.back().program != program) opaqueRuns.push_back({first, 0, program});
+        const bool planes = e.first >= kPlanesLast;
+        if (opaqueRuns.empty() || opaqueRuns.back().program != program || opaqueRuns.back().planes != planes)
+            opaqueRuns.push_back({first, 0, program, planes});
         if (e.second.model)
             BatchModel(e.second);
         else
@@ -1220,21 +1224,27 @@ void SceneRenderer::Impl::OpaquePass() {
         DrawRange(0, opaqueIndices);
         return;
     }
-    // Each program's runs in one call; the nearest (bumped, lit by the torch) first.
-    for (std::size_t program = shapePrograms.size(); program-- > ProgramOf(render::ShapeShading::Shadowed, false);) {
-        runCounts.clear();
-        runStarts.clear();
-        for (const OpaqueRun& run : opaqueRuns)
-            if (run.program == program && run.count > 0) {
-                runCounts.push_back(static_cast<GLsizei>(run.count));
-                runStarts.push_back(reinterpret_cast<const void*>(run.first * sizeof(uint32_t)));
-            }
-        if (runCounts.empty()) continue;
-        UseShapeProgram(program);
-        glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runStarts.data(),
-                            static_cast<GLsizei>(runCounts.size()));
-        ++stats->drawCalls;
-    }
+    // Each program's runs in one call, the nearest (bumped, lit by the torch) first; the planes
+    // after the rest, as in the list, since they mostly lie behind it.
+    for (const bool planes : {false, true})
+        for (std::size_t program = shapePrograms.size();
+             program-- > ProgramOf(render::ShapeShading::Shadowed, false);)
+            DrawRuns(program, planes);
+}
+
+void SceneRenderer::Impl::DrawRuns(std::size_t program, bool planes) {
+    runCounts.clear();
+    runStarts.clear();
+    for (const OpaqueRun& run : opaqueRuns)
+        if (run.program == program && run.planes == planes && run.count > 0) {
+            runCounts.push_back(static_cast<GLsizei>(run.count));
+            runStarts.push_back(reinterpret_cast<const void*>(run.first * sizeof(uint32_t)));
+        }
+    if (runCounts.empty()) return;
+    UseShapeProgram(program);
+    glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runStarts.data(),
+                        static_cast<GLsizei>(runCounts.size()));
+    ++stats->drawCalls;
 }
 
 // The program of a shape at high quality: the normal maps only near the eye, the torch only
