@@ -769,10 +769,13 @@ TEST(AppOptions, ParsesEveryOptionAndRefusesBadOnes) {
                                     "--seconds",
                                     "3",
                                     "--quality=low",
+                                    "--post",
+                                    "off",
                                     "--gallery",
                                     "shots"});
     EXPECT_EQ(*o.script, "a.script");
     EXPECT_EQ(*o.quality, "low");
+    EXPECT_EQ(*o.post, "off");
     EXPECT_EQ(*o.gallery, "shots");
     EXPECT_EQ(*o.scene, "MainMenu");
     EXPECT_EQ(o.seed, 7u);
@@ -810,6 +813,8 @@ TEST(AppOptions, ParsesEveryOptionAndRefusesBadOnes) {
         {"--scene", "A", "--scene", "B"},
         {"--quality", "medium"},
         {"--quality", "low", "--quality", "high"},
+        {"--post", "1"},
+        {"--post", "on", "--post", "off"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

@@ -226,8 +226,9 @@ TEST_F(WindowTest, BenchRendersTheBenchHouseAndReportsFramesPerSecond) {
 
 TEST_F(WindowTest, ShapesPartlyBehindAWallStillShow) {
     // Two wall boxes with a gap; a wide green box seen only through the gap, a red one only past
-    // the wall's edge, a blue one in front of the wall, a yellow one wholly behind it.
-    ASSERT_EQ(Run("--scene WindowWall --screenshot " + Path("wall.png").string()), 0) << output;
+    // the wall's edge, a blue one in front of the wall, a yellow one wholly behind it. Without the
+    // last pass, whose vignette and grain move the colours near the edge of the view.
+    ASSERT_EQ(Run("--post off --scene WindowWall --screenshot " + Path("wall.png").string()), 0) << output;
     const Picture p = Load(Path("wall.png"));
     ASSERT_TRUE(p.loaded());
     const auto gap = p.at(640, 360);
@@ -269,6 +270,26 @@ TEST_F(WindowTest, PlayingParticleEffectsShowAndGoWithTheirObject) {
     // The red box in the middle is untouched, and the particles go with their objects.
     EXPECT_EQ(playing.at(640, 360), before.at(640, 360));
     EXPECT_LT(MeanDifference(gone, before), 0.5);
+}
+
+// The last pass (vignette, film grain) switched off on its own at high quality, and the choice kept.
+TEST_F(WindowTest, PostOptionSwitchesTheLastPassAndIsKept) {
+    const auto twoFrames = [&](const std::string& name, const std::string& options) {
+        const std::string script =
+            Script(name + ".txt", Lines({"frames 2", "screenshot " + Path(name + "1.png").string(), "frames 1",
+                                         "screenshot " + Path(name + "2.png").string()}));
+        EXPECT_EQ(Run(options + " --scene WindowLit --window --script " + script), 0) << output;
+        return std::pair{Load(Path(name + "1.png")), Load(Path(name + "2.png"))};
+    };
+    const auto [on1, on2] = twoFrames("on", "--quality high --post on");
+    const auto [off1, off2] = twoFrames("off", "--quality high --post off");
+    const auto [kept1, kept2] = twoFrames("kept", "");
+    ASSERT_TRUE(on1.loaded() && on2.loaded() && off1.loaded() && off2.loaded() && kept1.loaded() && kept2.loaded());
+    EXPECT_GT(MeanDifference(on1, on2), 0.05) << "the grain does not change from frame to frame";
+    EXPECT_EQ(MeanDifference(off1, off2), 0.0) << "grain without the last pass";
+    EXPECT_EQ(MeanDifference(kept1, kept2), 0.0) << "--post off was not kept for the next run";
+    // The vignette darkens the floor towards the lower right corner.
+    EXPECT_LT(on1.luminance(1180, 600), off1.luminance(1180, 600) * 0.85);
 }
 
 // The ads need the game's own content: its ad objects, configuration and stand-in networks.
