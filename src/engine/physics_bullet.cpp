@@ -29,6 +29,7 @@
 #include <unordered_map>
 
 #include "engine/bullet_convert.h"
+#include "engine/capsule_sweep.h"
 
 namespace dh {
 namespace {
@@ -40,8 +41,6 @@ constexpr float kMinExtent = 1e-4f;  // Bullet needs shapes with some volume, me
 // then filters by layer and by the trigger switch with Bullet's own group and mask test.
 constexpr int kSolidBit = 1;
 constexpr int kTriggerBit = 2;
-// A sweep whose direction is within this cosine of a surface's plane slides along it.
-constexpr float kAlongSurface = 1e-3f;
 
 struct Body {
     Collider* collider = nullptr;
@@ -49,6 +48,7 @@ struct Body {
     uint64_t id = 0;        // never reused: a collider that leaves and comes back is a new body
     std::size_t index = 0;  // in BulletPhysics::bodies_
     ColliderShape shape;
+    Vec3 half{0.0f};  // boxes: half the size, as their shapes are made
     bool isTrigger = false;
     bool isKinematic = false;
     int filterGroup = 0;                         // LayerBit of the object's layer
@@ -344,8 +344,52 @@ public:
         return false;
     }
 
+    // Boxes meet the capsule in closed form (capsule_sweep.h), spheres and capsules through
+    // Bullet's convex cast; the candidates come from one broadphase query of the swept volume.
     std::optional<RaycastHit> SweepCapsule(Vec3 a, Vec3 b, float radius, Vec3 direction, float maxDistance,
                                            uint32_t layerMask, const GameObject* ignore) override {
+        SyncFresh();
+        const float length = glm::length(direction);
+        if (!(length > 0.0f) || !std::isfinite(length) || !(maxDistance > 0.0f)) return std::nullopt;
+        const Vec3 dir = direction / length;
+        const float r = std::max(std::abs(radius), kMinExtent);
+        const float reach = std::min(maxDistance, ReachFrom((a + b) * 0.5f));
+        const Vec3 lo = glm::min(a, b) - r, hi = glm::max(a, b) + r, move = dir * reach;
+        Candidates& near = sweepNear_;
+        near.found.clear();
+        AabbTest(ToBt(glm::min(lo, lo + move)), ToBt(glm::max(hi, hi + move)), near);
+
+        Body* nearest = nullptr;
+        CapsuleBoxHit best;
+        best.distance = reach;
+        std::optional<RoundCast> round;
+        for (Body* o : near.found) {
+            if (o->isTrigger || o->object == ignore || !(static_cast<uint32_t>(o->filterGroup) & layerMask))
+                continue;
+            if (o->boxVolume) {
+                if (auto hit = SweepBox(*o, a, b, r, dir, best.distance); hit && (!nearest || hit->distance < best.distance)) {
+                    best = *hit;
+                    nearest = o;
+                }
+                continue;
+            }
+            if (!round) round.emplace(a, b, radius, dir, reach, layerMask, ignore);
+            round->Against(*o, world_);
+        }
+        if (round && round->cb.hasHit()) {
+            const float distance = round->cb.m_closestHitFraction * reach;
+            if (!nearest || distance < best.distance)
+                return HitOn(BodyOf(round->cb.m_hitCollisionObject), FromBt(round->cb.m_hitPointWorld),
+                             FromBt(round->cb.m_hitNormalWorld), distance);
+        }
+        if (!nearest) return std::nullopt;
+        return HitOn(*nearest, best.point, best.normal, best.distance);
+    }
+
+    // The same sweep through Bullet's own convex cast against every collider, boxes as the
+    // triangle meshes that rays meet: the baseline of the sweep benchmark and its tests.
+    std::optional<RaycastHit> RawSweep(Vec3 a, Vec3 b, float radius, Vec3 direction, float maxDistance,
+                                       uint32_t layerMask, const GameObject* ignore) {
         SyncFresh();
         const float length = glm::length(direction);
         if (!(length > 0.0f) || !std::isfinite(length) || !(maxDistance > 0.0f)) return std::nullopt;
@@ -396,6 +440,38 @@ private:
         Quat rotation;
     };
 
+    // A capsule sweep against one sphere or capsule collider, through Bullet's convex cast; the
+    // nearest hit over several colliders stays in `cb`.
+    struct RoundCast {
+        RoundCast(const Vec3& a, const Vec3& b, float radius, const Vec3& dir, float reach, uint32_t layerMask,
+                  const GameObject* ignore)
+            : shape(a, b, radius, from), to(from), cb(from.getOrigin(), from.getOrigin() + ToBt(dir * reach), layerMask, ignore) {
+            to.setOrigin(cb.m_convexToWorld);
+        }
+        void Against(Body& o, btCollisionWorld& world) {
+            btCollisionWorld::objectQuerySingle(shape.get(), from, to, &o.rayObject, o.rayShape.get(),
+                                                o.rayObject.getWorldTransform(), cb,
+                                                world.getDispatchInfo().m_allowedCcdPenetration);
+        }
+        btTransform from;
+        SegmentCapsule shape;
+        btTransform to;
+        SweepFilter cb;
+    };
+
+    // The capsule against a box collider, in the box's frame and back.
+    static std::optional<CapsuleBoxHit> SweepBox(const Body& box, const Vec3& a, const Vec3& b, float radius,
+                                                 const Vec3& dir, float maxDistance) {
+        const btTransform& xf = box.rayObject.getWorldTransform();
+        const btMatrix3x3 toLocal = xf.getBasis().transpose();
+        const auto local = [&](const Vec3& p) { return FromBt(toLocal * (ToBt(p) - xf.getOrigin())); };
+        auto hit = SweepCapsuleBox(box.half, local(a), local(b), radius, FromBt(toLocal * ToBt(dir)), maxDistance);
+        if (!hit) return std::nullopt;
+        hit->normal = FromBt(xf.getBasis() * ToBt(hit->normal));
+        hit->point = FromBt(xf * ToBt(hit->point));
+        return hit;
+    }
+
     void BuildUnitCube() {
         btVector3 v[8];
         for (int i = 0; i < 8; ++i) v[i] = btVector3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
@@ -437,7 +513,8 @@ private:
         b.boxVolume.reset();
         switch (s.kind) {
             case ColliderShape::Kind::Box: {
-                const btVector3 half = ToBt(glm::max(glm::abs(s.size) * 0.5f, Vec3(kMinExtent)));
+                b.half = glm::max(glm::abs(s.size) * 0.5f, Vec3(kMinExtent));
+                const btVector3 half = ToBt(b.half);
                 b.rayShape = std::make_unique<btScaledBvhTriangleMeshShape>(unitCube_.get(), half);
                 b.boxVolume = std::make_unique<btBoxShape>(half);
                 b.boxObject.setCollisionShape(b.boxVolume.get());
@@ -647,7 +724,8 @@ private:
     std::vector<Notice> notices_;
     Candidates near_;
     btNodeStack aabbStack_;
-    Candidates overlapNear_;  // OverlapCapsule's, which a trigger handler may call during a step
+    Candidates overlapNear_;
+    Candidates sweepNear_;  // OverlapCapsule's, which a trigger handler may call during a step
     std::vector<std::pair<Component*, std::shared_ptr<Life>>> hearers_;
 };
 
@@ -655,6 +733,11 @@ private:
 
 std::unique_ptr<PhysicsSystem> MakeBulletPhysics(Engine& engine) {
     return std::make_unique<BulletPhysics>(engine);
+}
+
+std::optional<RaycastHit> RawBulletSweep(PhysicsSystem& physics, Vec3 a, Vec3 b, float radius, Vec3 direction,
+                                         float maxDistance, uint32_t layerMask, const GameObject* ignore) {
+    return dynamic_cast<BulletPhysics&>(physics).RawSweep(a, b, radius, direction, maxDistance, layerMask, ignore);
 }
 
 std::optional<float> RawBulletRayFraction(PhysicsSystem& physics, Vec3 from, Vec3 to) {
