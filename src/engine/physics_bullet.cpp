@@ -147,6 +147,89 @@ struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
+// The entry of the ray from `from` to `to` into the box centred on the origin with half extents
+// `half`, in the box's frame, as a fraction of the way; the face's axis (sign + axis + 1) in `face`.
+// A ray that starts inside or on the box passes out of it, as through the mesh's back faces. Worked
+// in doubles; a ray that passes an edge within 7e-5 of the box's size counts as a hit,
+// as it does on the mesh's triangles (which take in their edges with about that tolerance).
+std::optional<float> RayIntoBox(const Vec3& half, const btVector3& from, const btVector3& to, int& face) {
+    const glm::dvec3 h(half), o(from.x(), from.y(), from.z());
+    const glm::dvec3 v = glm::dvec3(to.x(), to.y(), to.z()) - o;
+    double enter = -1.0;
+    face = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (v[i] == 0.0) {
+            if (std::abs(o[i]) > h[i]) return std::nullopt;
+            continue;
+        }
+        double a = (-h[i] - o[i]) / v[i], b = (h[i] - o[i]) / v[i];  // the planes' crossings
+        int side = -(i + 1);
+        if (a > b) {
+            std::swap(a, b);
+            side = i + 1;
+        }
+        if (a > enter) {
+            enter = a;
+            face = side;
+        }
+    }
+    if (!(enter > 0.0) || enter > 1.0) return std::nullopt;
+    // On the entered face's plane: within the face, give or take the edge tolerance.
+    const double edge = 7e-5 * std::max({h.x, h.y, h.z});
+    const glm::dvec3 at = o + v * enter;
+    for (int i = 0; i < 3; ++i)
+        if (i != std::abs(face) - 1 && std::abs(at[i]) > h[i] + edge) return std::nullopt;
+    return static_cast<float>(enter);
+}
+
+// The broadphase's walk along a ray, as Bullet's world runs it, but with boxes met in closed form:
+// the ray enters a box through the face that the slabs say (exact, as the mesh's triangles are).
+// Spheres and capsules go through Bullet's ray test.
+class RayWalk : public btBroadphaseRayCallback {
+public:
+    RayWalk(const btVector3& from, const btVector3& to, RayFilter& cb) : from_(from), to_(to), cb_(cb) {
+        fromXf_.setIdentity();
+        fromXf_.setOrigin(from);
+        toXf_.setIdentity();
+        toXf_.setOrigin(to);
+        btVector3 dir = to - from;
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = dir.dot(to - from);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb_.m_closestHitFraction == btScalar(0)) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!cb_.needsCollision(object->getBroadphaseHandle())) return true;
+        const Body& b = BodyOf(object);
+        if (!b.boxVolume) {
+            btCollisionWorld::rayTestSingle(fromXf_, toXf_, object, object->getCollisionShape(),
+                                            object->getWorldTransform(), cb_);
+            return true;
+        }
+        const btTransform& xf = object->getWorldTransform();
+        int face = 0;
+        const auto f = RayIntoBox(b.half, xf.invXform(from_), xf.invXform(to_), face);
+        if (!f || *f >= cb_.m_closestHitFraction) return true;
+        btVector3 n(0, 0, 0);
+        n[std::abs(face) - 1] = face < 0 ? -1 : 1;
+        cb_.m_closestHitFraction = *f;
+        cb_.m_collisionObject = object;
+        cb_.m_hitNormalWorld = xf.getBasis() * n;
+        cb_.m_hitPointWorld.setInterpolate3(from_, to_, *f);
+        return true;
+    }
+
+private:
+    btVector3 from_, to_;
+    btTransform fromXf_, toXf_;
+    RayFilter& cb_;
+};
+
 struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
     SweepFilter(const btVector3& from, const btVector3& to, uint32_t mask, const GameObject* ignore)
         : ClosestConvexResultCallback(from, to), mask(mask), ignore(ignore) {}
@@ -317,7 +400,8 @@ public:
         const float reach = std::min(maxDistance, ReachFrom(origin));
         const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
         RayFilter cb(from, to, layerMask, queriesHitTriggers);
-        world_.rayTest(from, to, cb);
+        RayWalk walk(from, to, cb);
+        broadphase_.rayTest(from, to, walk);
         if (!cb.hasHit()) return std::nullopt;
         const float distance = cb.m_closestHitFraction * reach;
         return HitOn(BodyOf(cb.m_collisionObject), origin + dir * distance, FromBt(cb.m_hitNormalWorld),
