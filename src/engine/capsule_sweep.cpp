@@ -286,6 +286,13 @@ D3 OutwardAt(const Box& box, const D3& p0, const D3& p1, const Closest& closest)
 
 }  // namespace
 
+float SegmentBoxDistance(const Vec3& half, const Vec3& p0, const Vec3& p1) {
+    const Box box{D3(half)};
+    D3 inside;
+    if (Crosses(box, D3(p0), D3(p1), inside)) return 0.0f;
+    return static_cast<float>(SegmentToBox(box, D3(p0), D3(p1)).distance);
+}
+
 std::optional<CapsuleBoxHit> SweepCapsuleBox(const Vec3& half, const Vec3& p0f, const Vec3& p1f, float radius,
                                              const Vec3& dirf, float maxDistance) {
     const Box box{D3(half)};

@@ -26,4 +26,8 @@ struct CapsuleBoxHit {
 std::optional<CapsuleBoxHit> SweepCapsuleBox(const Vec3& half, const Vec3& p0, const Vec3& p1, float radius,
                                              const Vec3& dir, float maxDistance);
 
+// How far the segment `p0`-`p1` comes to the box centred on the origin with half extents `half`
+// (0 when it passes through or lies inside), in the box's frame.
+float SegmentBoxDistance(const Vec3& half, const Vec3& p0, const Vec3& p1);
+
 }  // namespace dh

@@ -48,7 +48,10 @@ struct Body {
     uint64_t id = 0;        // never reused: a collider that leaves and comes back is a new body
     std::size_t index = 0;  // in BulletPhysics::bodies_
     ColliderShape shape;
-    Vec3 half{0.0f};  // boxes: half the size, as their shapes are made
+    Vec3 half{0.0f};        // boxes: half the size, as their shapes are made
+    float roundRadius = 0;  // spheres and capsules: the radius, and half the straight part along
+    float roundHalf = 0;    // the axis `roundAxis` of the body's frame (0 for a sphere)
+    int roundAxis = 1;
     bool isTrigger = false;
     bool isKinematic = false;
     int filterGroup = 0;                         // LayerBit of the object's layer
@@ -605,11 +608,16 @@ private:
                 break;
             }
             case ColliderShape::Kind::Sphere:
-                b.rayShape = std::make_unique<btSphereShape>(std::max(std::abs(s.radius), kMinExtent));
+                b.roundRadius = std::max(std::abs(s.radius), kMinExtent);
+                b.roundHalf = 0.0f;
+                b.rayShape = std::make_unique<btSphereShape>(b.roundRadius);
                 break;
             case ColliderShape::Kind::Capsule: {
                 const float r = std::max(std::abs(s.radius), kMinExtent);
                 const float between = std::abs(s.height) - 2.0f * r;  // the straight part
+                b.roundRadius = r;
+                b.roundHalf = between <= kMinExtent ? 0.0f : between * 0.5f;
+                b.roundAxis = s.direction == 0 || s.direction == 2 ? s.direction : 1;
                 if (between <= kMinExtent)
                     b.rayShape = std::make_unique<btSphereShape>(r);
                 else if (s.direction == 0)
@@ -692,6 +700,27 @@ private:
         return cb.touching;
     }
 
+    // Whether two bodies' volumes touch or overlap. A box against a sphere or capsule is worked out
+    // in closed form on the shapes as Bullet's contact test sees them (a box's corners and edges
+    // rounded by its collision margin); other pairs go through that test.
+    bool Touching(Body& a, Body& b) {
+        if (a.boxVolume && !b.boxVolume) return BoxTouchesRound(a, b);
+        if (b.boxVolume && !a.boxVolume) return BoxTouchesRound(b, a);
+        return Touching(a.volume(), b.volume());
+    }
+
+    static bool BoxTouchesRound(const Body& box, const Body& round) {
+        const btTransform& bx = box.rayObject.getWorldTransform();
+        const btTransform& rx = round.rayObject.getWorldTransform();
+        btVector3 half(0, 0, 0);
+        half[round.roundAxis] = round.roundHalf;
+        const float radius = round.roundRadius;
+        const btScalar margin = box.boxVolume->getMargin();
+        const btTransform toBox = bx.inverseTimes(rx);
+        const float gap = SegmentBoxDistance(box.half - Vec3(margin), FromBt(toBox * -half), FromBt(toBox * half));
+        return gap <= radius + margin;
+    }
+
     RaycastHit HitOn(Body& b, const Vec3& point, const Vec3& normal, float distance) const {
         RaycastHit hit;
         hit.collider = b.collider;
@@ -718,7 +747,7 @@ private:
             AabbTest(proxy->m_aabbMin, proxy->m_aabbMax, near);
             for (Body* o : near.found) {
                 if (o == &t || o->object == t.object || !(t.isKinematic || o->isKinematic)) continue;
-                if (Touching(t.volume(), o->volume())) out.push_back({t.id, o->id});
+                if (Touching(t, *o)) out.push_back({t.id, o->id});
             }
         }
         std::sort(out.begin(), out.end());
