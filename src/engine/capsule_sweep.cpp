@@ -286,6 +286,11 @@ D3 OutwardAt(const Box& box, const D3& p0, const D3& p1, const Closest& closest)
 
 }  // namespace
 
+float SegmentsDistance(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1) {
+    const auto [a, b] = ClosestOnSegments(D3(p0), D3(p1), D3(q0), D3(q1));
+    return static_cast<float>(glm::length(a - b));
+}
+
 float SegmentBoxDistance(const Vec3& half, const Vec3& p0, const Vec3& p1) {
     const Box box{D3(half)};
     D3 inside;

@@ -30,4 +30,7 @@ std::optional<CapsuleBoxHit> SweepCapsuleBox(const Vec3& half, const Vec3& p0, c
 // (0 when it passes through or lies inside), in the box's frame.
 float SegmentBoxDistance(const Vec3& half, const Vec3& p0, const Vec3& p1);
 
+// How far apart the segments `p0`-`p1` and `q0`-`q1` come (either may be a point).
+float SegmentsDistance(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1);
+
 }  // namespace dh

@@ -210,8 +210,9 @@ public:
         if (!cb_.needsCollision(object->getBroadphaseHandle())) return true;
         const Body& b = BodyOf(object);
         if (!b.boxVolume) {
-            btCollisionWorld::rayTestSingle(fromXf_, toXf_, object, object->getCollisionShape(),
-                                            object->getWorldTransform(), cb_);
+            if (!ClearOf(b, *object))
+                btCollisionWorld::rayTestSingle(fromXf_, toXf_, object, object->getCollisionShape(),
+                                                object->getWorldTransform(), cb_);
             return true;
         }
         const btTransform& xf = object->getWorldTransform();
@@ -228,6 +229,18 @@ public:
     }
 
 private:
+    // Whether the ray surely does not hit a sphere or capsule: it passes a centimetre wide of it,
+    // or starts a millimetre inside it (a ray that starts inside passes). Bullet's test answers
+    // the rest, as it always has.
+    bool ClearOf(const Body& b, const btCollisionObject& object) const {
+        constexpr float kWide = 0.01f, kInside = 0.001f;  // metres
+        const btTransform& xf = object.getWorldTransform();
+        const btVector3 axis = xf.getBasis().getColumn(b.roundAxis) * b.roundHalf;
+        const Vec3 a = FromBt(xf.getOrigin() - axis), c = FromBt(xf.getOrigin() + axis);
+        if (SegmentsDistance(FromBt(from_), FromBt(from_), a, c) < b.roundRadius - kInside) return true;
+        return SegmentsDistance(FromBt(from_), FromBt(to_), a, c) > b.roundRadius + kWide;
+    }
+
     btVector3 from_, to_;
     btTransform fromXf_, toXf_;
     RayFilter& cb_;
