@@ -749,18 +749,21 @@ private:
 
     // Every trigger with every collider it overlaps, where at least one of the two is kinematic
     // and they sit on different objects. A trigger touching a trigger gives a contact for each.
+    // The few kinematic bodies look for the triggers around them, and a kinematic trigger for
+    // everything around it, rather than every trigger for what is near it.
     void FindContacts(std::vector<Contact>& out) {
         out.clear();
         Candidates& near = near_;
         for (auto& body : bodies_) {
-            Body& t = *body;
-            if (!t.isTrigger) continue;
-            const btBroadphaseProxy* proxy = t.rayObject.getBroadphaseHandle();
+            Body& k = *body;
+            if (!k.isKinematic) continue;
+            const btBroadphaseProxy* proxy = k.rayObject.getBroadphaseHandle();
             near.found.clear();
             AabbTest(proxy->m_aabbMin, proxy->m_aabbMax, near);
             for (Body* o : near.found) {
-                if (o == &t || o->object == t.object || !(t.isKinematic || o->isKinematic)) continue;
-                if (Touching(t, *o)) out.push_back({t.id, o->id});
+                if (o == &k || o->object == k.object) continue;
+                if (k.isTrigger && Touching(k, *o)) out.push_back({k.id, o->id});
+                if (o->isTrigger && !o->isKinematic && Touching(*o, k)) out.push_back({o->id, k.id});
             }
         }
         std::sort(out.begin(), out.end());
