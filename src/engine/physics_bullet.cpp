@@ -42,6 +42,13 @@ constexpr float kMinExtent = 1e-4f;  // Bullet needs shapes with some volume, me
 constexpr int kSolidBit = 1;
 constexpr int kTriggerBit = 2;
 
+// Where an object stands in scene order: persistent roots first, then the scene's, depth first.
+struct SceneOrder {
+    std::vector<int> path;  // root index, then child indices
+    int component = 0;      // the collider's place among its object's components
+    auto operator<=>(const SceneOrder&) const = default;
+};
+
 struct Body {
     Collider* collider = nullptr;
     GameObject* object = nullptr;
@@ -52,6 +59,9 @@ struct Body {
     float roundRadius = 0;  // spheres and capsules: the radius, and half the straight part along
     float roundHalf = 0;    // the axis `roundAxis` of the body's frame (0 for a sphere)
     int roundAxis = 1;
+    // Where the collider stands in scene order, kept while the engine counts no change to the tree.
+    SceneOrder order;
+    uint64_t orderChanges = UINT64_MAX;
     bool isTrigger = false;
     bool isKinematic = false;
     int filterGroup = 0;                         // LayerBit of the object's layer
@@ -274,13 +284,6 @@ btDefaultCollisionConstructionInfo SmallPools() {
     info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
     return info;
 }
-
-// Where an object stands in scene order: persistent roots first, then the scene's, depth first.
-struct SceneOrder {
-    std::vector<int> path;  // root index, then child indices
-    int component = 0;      // the collider's place among its object's components
-    auto operator<=>(const SceneOrder&) const = default;
-};
 
 SceneOrder SceneOrderOf(const Collider& c, const std::vector<GameObject*>& roots) {
     SceneOrder key;
@@ -530,7 +533,8 @@ private:
     struct Notice {
         Contact contact;
         NoticeKind kind;
-        SceneOrder triggerOrder, otherOrder;
+        const SceneOrder* triggerOrder;  // the bodies' own, while the notices are sorted
+        const SceneOrder* otherOrder;
     };
     struct Move {
         std::shared_ptr<Life> life;  // of the object that owns the transform
@@ -776,23 +780,30 @@ private:
             out.push_back(
                 {c,
                  std::binary_search(before.begin(), before.end(), c) ? NoticeKind::Stay : NoticeKind::Enter,
-                 {},
-                 {}});
+                 nullptr,
+                 nullptr});
         for (const Contact& c : before)
-            if (!std::binary_search(now.begin(), now.end(), c)) out.push_back({c, NoticeKind::Exit, {}, {}});
+            if (!std::binary_search(now.begin(), now.end(), c)) out.push_back({c, NoticeKind::Exit, nullptr, nullptr});
     }
 
-    void SortBySceneOrder(std::vector<Notice>& notices) const {
+    void SortBySceneOrder(std::vector<Notice>& notices) {
         if (notices.size() < 2) return;
-        const std::vector<GameObject*> roots = engine_.Roots();
         for (Notice& n : notices) {
-            n.triggerOrder = SceneOrderOf(*byId_.at(n.contact.trigger)->collider, roots);
-            n.otherOrder = SceneOrderOf(*byId_.at(n.contact.other)->collider, roots);
+            n.triggerOrder = &OrderOf(*byId_.at(n.contact.trigger));
+            n.otherOrder = &OrderOf(*byId_.at(n.contact.other));
         }
         std::stable_sort(notices.begin(), notices.end(), [](const Notice& a, const Notice& b) {
-            if (a.triggerOrder != b.triggerOrder) return a.triggerOrder < b.triggerOrder;
-            return a.otherOrder < b.otherOrder;
+            if (*a.triggerOrder != *b.triggerOrder) return *a.triggerOrder < *b.triggerOrder;
+            return *a.otherOrder < *b.otherOrder;
         });
+    }
+
+    const SceneOrder& OrderOf(Body& b) {
+        if (b.orderChanges != engine_.worldChanges()) {
+            b.order = SceneOrderOf(*b.collider, engine_.Roots());
+            b.orderChanges = engine_.worldChanges();
+        }
+        return b.order;
     }
 
     // The body behind `id` while it is still in the world and on no way out.
