@@ -477,7 +477,7 @@ public:
                 continue;
             }
             if (!round) round.emplace(a, b, radius, dir, reach, layerMask, ignore);
-            round->Against(*o, world_);
+            round->Against(*o);
         }
         if (round && round->cb.hasHit()) {
             const float distance = round->cb.m_closestHitFraction * reach;
@@ -552,10 +552,10 @@ private:
             : shape(a, b, radius, from), to(from), cb(from.getOrigin(), from.getOrigin() + ToBt(dir * reach), layerMask, ignore) {
             to.setOrigin(cb.m_convexToWorld);
         }
-        void Against(Body& o, btCollisionWorld& world) {
+        // With no penetration allowed, as the world's own sweep casts.
+        void Against(Body& o) {
             btCollisionWorld::objectQuerySingle(shape.get(), from, to, &o.rayObject, o.rayShape.get(),
-                                                o.rayObject.getWorldTransform(), cb,
-                                                world.getDispatchInfo().m_allowedCcdPenetration);
+                                                o.rayObject.getWorldTransform(), cb, 0.0f);
         }
         btTransform from;
         SegmentCapsule shape;
