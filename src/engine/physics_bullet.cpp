@@ -4,17 +4,19 @@
 //
 // Ray casts. Bullet's default convex ray test against btBoxShape returns wrong hits (through boxes,
 // or boxes far behind the right one), and its GJK variant rounds a box's edges by the collision
-// margin and misses with a zero margin. So a box meets rays as a triangle mesh: one unit cube with
-// outward faces, shared by every box and scaled per box (btScaledBvhTriangleMeshShape), with back
-// faces filtered so that a ray starting inside a box passes out of it. Ray-triangle hits are exact;
-// on 2,000 boxes a ray costs about the same as one big static mesh would, while each box stays its
-// own object that can move, switch off and report itself. Spheres and capsules stay convex and use
-// the GJK convex cast (within a millimetre or so; the default sub-simplex cast is off by up to
-// centimetres). Overlap tests need volumes, not surfaces, so a box also keeps a btBoxShape for them.
+// margin and misses with a zero margin. So a box meets rays through its slabs, in closed form, on
+// the broadphase's own walk, and a ray that starts inside a box passes out of it. The box's shape in
+// the world is still a triangle mesh (one unit cube with outward faces, shared by every box and
+// scaled per box), which Bullet's own queries meet exactly the same way: the benchmarks compare with
+// them. Spheres and capsules stay convex and use the GJK convex cast (within a millimetre or so;
+// the default sub-simplex cast is off by up to centimetres), skipped where the ray surely misses.
+// Capsule sweeps meet boxes in closed form too (capsule_sweep.h), and round shapes through the
+// convex cast. Overlap tests need volumes, not surfaces, so a box also keeps a btBoxShape for them;
+// a box trigger against a sphere or capsule is worked out on that box as the contact test sees it.
 //
 // Determinism: bodies enter the world in scene order, the world is rebuilt in that order on every
-// scene change, and trigger contacts are gathered per trigger and sorted by scene order before any
-// notice goes out; nothing depends on hash or pointer order.
+// scene change, and trigger contacts are gathered, sorted by body id, and sorted by scene order
+// before any notice goes out; nothing depends on hash or pointer order.
 
 #include "engine/physics_bullet.h"
 
