@@ -1,5 +1,5 @@
-// The surfaces' generated textures and the lamps' flicker: the same on every machine, and each
-// what a renderer can lay on a surface without a seam.
+// The surfaces' generated textures: the same on every machine, and each what a renderer can lay
+// on a surface without a seam.
 
 #include <gtest/gtest.h>
 
@@ -73,25 +73,6 @@ TEST(MaterialTextures, AreKeptAndKnowTheirPlaceInTheList) {
     EXPECT_EQ(&Materials()[static_cast<std::size_t>(MaterialIndex("brick"))], brick);
     EXPECT_EQ(MaterialIndex("marble"), -1);
     EXPECT_EQ(MaterialIndex(""), -1);
-}
-
-TEST(FlickerFactor, SteadyLampsStaySteadyAndFlickeringOnesStayInTheirRange) {
-    for (double t : {0.0, 1.5, 1e6}) EXPECT_EQ(FlickerFactor(0.0f, t, 3), 1.0f);
-    EXPECT_EQ(FlickerFactor(0.5f, NAN, 3), 1.0f);
-    for (const float amount : {0.3f, 1.0f, 5.0f}) {
-        float low = 1.0f, high = 0.0f;
-        for (int i = 0; i < 2400; ++i) {
-            const float f = FlickerFactor(amount, i / 60.0, 7);
-            low = std::min(low, f), high = std::max(high, f);
-        }
-        const float floor = 1.0f - std::min(amount, 1.0f);
-        EXPECT_GE(low, floor - 1e-6f) << amount;
-        EXPECT_LE(high, 1.0f) << amount;
-        EXPECT_GT(high - low, 0.1f * std::min(amount, 1.0f)) << "a flickering lamp that never moves";
-    }
-    // Two lamps stutter apart, and one stutters the same way every run.
-    EXPECT_NE(FlickerFactor(1.0f, 2.2, 1), FlickerFactor(1.0f, 2.2, 2));
-    EXPECT_EQ(FlickerFactor(1.0f, 2.2, 1), FlickerFactor(1.0f, 2.2, 1));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(ShapeFields, SceneTablesNameEveryDrawingField) {
     // Scene files and scripts reach these by name; "near" and "far" are the designer's words.
     const std::vector<std::pair<std::string, std::vector<std::string>>> tables = {
         {"Shape", {"kind", "size", "offset", "color", "emissive"}},
-        {"Light", {"type", "color", "intensity", "range", "angle", "flicker"}},
+        {"Light", {"type", "color", "intensity", "range", "angle"}},
         {"Camera", {"fov", "near", "far", "depth"}},
         {"RenderSettings", {"fogColor", "fogDensity", "ambient"}},
         {"TouchKey", {"key", "rect", "label"}},

@@ -769,12 +769,15 @@ TEST(AppOptions, ParsesEveryOptionAndRefusesBadOnes) {
                                     "--seconds",
                                     "3",
                                     "--quality=low",
+                                    "--post",
+                                    "off",
                                     "--gallery",
                                     "shots",
                                     "--window-size",
                                     "720x1280"});
     EXPECT_EQ(*o.script, "a.script");
     EXPECT_EQ(*o.quality, "low");
+    EXPECT_EQ(*o.post, "off");
     EXPECT_EQ(*o.gallery, "shots");
     ASSERT_TRUE(o.windowSize);
     EXPECT_EQ(o.windowSize->width, 720);
@@ -819,6 +822,8 @@ TEST(AppOptions, ParsesEveryOptionAndRefusesBadOnes) {
         {"--window-size", "720x"},
         {"--window-size", "100x1280"},
         {"--window-size", "720x1280x3"},
+        {"--post", "1"},
+        {"--post", "on", "--post", "off"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

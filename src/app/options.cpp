@@ -181,6 +181,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
                  throw OptionsError("--quality: expected low or high, got \"" + v + "\"");
              SetOnce(o.quality, v, "--quality");
          }},
+        {"--post",
+         [&](const std::string& v) {
+             if (v != "on" && v != "off") throw OptionsError("--post: expected on or off, got \"" + Excerpt(v) + "\"");
+             SetOnce(o.post, v, "--post");
+         }},
         {"--gallery", [&](const std::string& v) { SetOnce(o.gallery, v, "--gallery"); }},
         {"--window-size", [&](const std::string& v) { SetOnce(o.windowSize, ParseWindowSize(v), "--window-size"); }},
     };
@@ -240,7 +245,8 @@ std::string UsageText() {
            "                 [--pref KEY=VALUE]... [--asset NAME.FIELD=VALUE]... [--ads FILE]\n"
            "                 [--ads-set UNIT:KEY=VALUE]... [--field CLASS.FIELD=VALUE]... [--log FILE]\n"
            "                 [--headless] [--screenshot OUT.png] [--seconds N] [--content DIR]\n"
-           "                 [--window] [--window-size WxH] [--bench-frames N] [--version]\n"
+           "                 [--window] [--window-size WxH] [--bench-frames N] [--quality low|high]\n"
+           "                 [--post on|off] [--gallery DIR] [--version]\n"
            "\n"
            "Without --script the game opens its window where there is a display, else the headless\n"
            "autoplay plays every level by its walkthrough (with --seconds N it only runs the start\n"

@@ -66,6 +66,7 @@ struct Options {
     bool window = false;                 // --window: a script run in the window (for `screenshot`)
     std::optional<int64_t> benchFrames;  // --bench-frames N: N frames of the busiest scene, timed
     std::optional<std::string> quality;  // --quality low|high: the renderer's, kept as a preference
+    std::optional<std::string> post;     // --post on|off: the last pass at high quality, kept likewise
     std::optional<std::string> gallery;  // --gallery DIR: the fixed set of screenshots, written there
     // --window-size WxH: the window's size in pixels (1280x720 when not given; also for the bench
     // and the gallery, which keep it unless asked).

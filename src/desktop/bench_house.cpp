@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/flicker.h"
 #include "platform/render.h"
 #include "platform/touch.h"
 #include "platform/ui.h"
@@ -65,7 +66,11 @@ public:
         l.color = color;
         l.intensity = intensity;
         l.range = range;
-        l.flicker = flicker;
+        if (flicker > 0.0f) {
+            auto& f = o.AddComponent<Flicker>();
+            f.amount = flicker;
+            f.speed = 12.0f;
+        }
     }
 
     uint32_t next() { return ++counter_; }

@@ -65,8 +65,9 @@ struct BatchVertex {
     float color[4];    // linear
     float glow;
     float layer;                 // texture layer: 0 plain, 1 + the material's index
-    // Metres to the four edges of a wall's, floor's or ceiling's face, where it meets the next
-    // one and the corner darkens (far off for everything else).
+    // Metres to the four edges of a wall's, floor's or ceiling's face where another solid closes
+    // the edge and the corner darkens, divided by how much it closes it (occlusion_corners.h):
+    // a partly closed edge darkens a narrower band. Far off for an open edge and everything else.
     float edges[4];
     std::uint8_t lights[4];      // light index + 1, 0 for none; the strongest first
 };

@@ -6,8 +6,14 @@ namespace dh::render {
 
 namespace {
 
-const char* const kVersionHigh = "#version 330 core\n#define HIGH 1\n";
-const char* const kVersionLow = "#version 330 core\n#define HIGH 0\n";
+// HIGH: shadows and glints; BUMPS: the normal maps too; TORCH: the torch's light.
+std::string Version(ShapeShading shading, bool torch) {
+    std::string v = "#version 330 core\n";
+    v += shading == ShapeShading::Plain ? "#define HIGH 0\n" : "#define HIGH 1\n";
+    v += shading == ShapeShading::Bumped ? "#define BUMPS 1\n" : "#define BUMPS 0\n";
+    v += torch ? "#define TORCH 1\n" : "#define TORCH 0\n";
+    return v;
+}
 
 // One light's share at a point: the vertex shader reckons the lesser lights at the corners with it,
 // the fragment shader the torch and the strongest light at each pixel.
@@ -54,6 +60,8 @@ uniform ivec2 u_shadowedLamps;  // the light index of each, -1 for none
 out vec4 v_torchCoord;
 out vec4 v_lampCoord;
 flat out float v_lampHalf;
+#endif
+#if BUMPS
 out vec3 v_tangent;
 #endif
 out vec3 v_world;
@@ -98,8 +106,10 @@ const char* const kShapeVertexMain = R"(void main() {
         v_lightColor = vec4(0.0);
         v_lightDir = vec4(0.0);
     }
-#if HIGH
+#if BUMPS
     v_tangent = a_tangent;
+#endif
+#if HIGH
     v_torchCoord = u_torchShadow * vec4(a_world, 1.0);
     // A light without a shadow map reads as lit: a point at the middle, in front of everything.
     v_lampCoord = vec4(0.5, 0.5, -1.0, 1.0);
@@ -143,13 +153,18 @@ uniform vec3 u_camPos;
 // The materials' textures, one layer each (layer 0 plain): albedo relative to the shape's colour
 // (0.5 is 1) and roughness; tangent-space normal and cavity.
 uniform sampler2DArray u_albedo;
-#if HIGH
+#if BUMPS
 uniform sampler2DArray u_normalMap;
+#endif
+#if HIGH
 uniform sampler2DShadow u_torchShadowMap;
 uniform sampler2DShadow u_lampShadowMap;
 in vec4 v_torchCoord;
 in vec4 v_lampCoord;
 flat in float v_lampHalf;
+#endif
+#if BUMPS
+uniform float u_bumpsEnd;  // metres from the eye where the bumps have faded out
 in vec3 v_tangent;
 #endif
 out vec4 o_color;
@@ -162,27 +177,37 @@ vec3 toneMap(vec3 c) { return c * (1.0 + c * (1.0 / 16.0)) / (1.0 + c); }
 void main() {
     vec4 albedo = texture(u_albedo, v_uvLayer);
     vec3 n = gl_FrontFacing ? v_normal : -v_normal;
-#if HIGH
+#if BUMPS
     // The normal and tangent come in of unit length and square to each other (near enough once
-    // interpolated: `shine` divides by the length anyway).
+    // interpolated: `shine` divides by the length anyway). The bumps and grooves fade out over the
+    // last third of the way to u_bumpsEnd, so the shapes beyond, drawn without them, match.
     vec4 bump = texture(u_normalMap, v_uvLayer);
-    vec3 t = bump.xyz * 2.0 - 1.0;
+    vec3 eyeWay = u_camPos - v_world;
+    float keep = clamp(3.0 - 3.0 * sqrt(dot(eyeWay, eyeWay)) / u_bumpsEnd, 0.0, 1.0);
+    vec3 t = mix(vec3(0.0, 0.0, 1.0), bump.xyz * 2.0 - 1.0, keep);
     n = v_tangent * t.x + cross(n, v_tangent) * t.y + n * t.z;
-    float cavity = bump.a;
+    float cavity = mix(1.0, bump.a, keep);
 #else
     float cavity = 1.0;
 #endif
     float invN = inversesqrt(max(dot(n, n), 1e-12));
+#if TORCH
     vec3 torch = shine(u_torch[0], u_torch[1], u_torch[2], n, invN, v_world);
+#else
+    vec3 torch = vec3(0.0);  // wholly outside the torch's cone or reach
+#endif
     vec3 lamp = shine(v_lightPos, v_lightColor, v_lightDir, n, invN, v_world);
-    // Corners: less light reaches where two walls, or a wall and the floor, meet.
+    // Corners: less light reaches where two walls, or a wall and the floor, meet: over the last
+    // 0.7 m towards each edge that a solid closes.
     vec2 e2 = min(v_edges.xy, v_edges.zw);
     float corner = smoothstep(0.0, 0.7, min(e2.x, e2.y));
     vec3 base = albedo.rgb * (2.0 * cavity * (0.4 + 0.6 * corner));
 #if HIGH
     // Shadows: the torch's map, and the lamp's when the object's strongest lamp has one (outside
     // its view, and behind it, is lit).
+#if TORCH
     torch *= textureProj(u_torchShadowMap, v_torchCoord);
+#endif
     // Only a triangle whose strongest lamp has a map reads it (the same for the whole triangle).
     if (v_lampHalf >= 0.0) {
         vec3 lc = v_lampCoord.xyz / max(v_lampCoord.w, 1e-6);
@@ -191,11 +216,15 @@ void main() {
     }
     // A glint of the torch on smooth surfaces: wet tiles, metal, glass, eyes. The torch is carried
     // at the eye, so the half-way vector is the way to the eye; the power (8 to 32) by multiplying.
+#if TORCH
     float facing = max(dot(n, normalize(u_camPos - v_world)) * invN, 0.0);
     float f2 = facing * facing, f4 = f2 * f2, f8 = f4 * f4;
     float gloss = 1.0 - albedo.a;
     float glint = f8 * mix(1.0, f8 * f8 * f8, gloss) * gloss * gloss * 1.5;
     vec3 col = v_fog + v_tint * (base * (v_flat + v_gainAlpha.x * (torch + lamp)) + v_gainAlpha.x * glint * torch);
+#else
+    vec3 col = v_fog + v_tint * base * (v_flat + v_gainAlpha.x * lamp);
+#endif
 #else
     vec3 col = v_fog + v_tint * base * (v_flat + v_gainAlpha.x * (torch + lamp));
 #endif
@@ -206,12 +235,12 @@ void main() {
 
 }  // namespace
 
-std::string ShapeVertexSource(bool high) {
-    return std::string(high ? kVersionHigh : kVersionLow) + kShapeVertexHead + kShine + kShapeVertexMain;
+std::string ShapeVertexSource(ShapeShading shading, bool torch) {
+    return Version(shading, torch) + kShapeVertexHead + kShine + kShapeVertexMain;
 }
 
-std::string ShapeFragmentSource(bool high) {
-    return std::string(high ? kVersionHigh : kVersionLow) + kShapeFragmentHead + kShine + kShapeFragmentMain;
+std::string ShapeFragmentSource(ShapeShading shading, bool torch) {
+    return Version(shading, torch) + kShapeFragmentHead + kShine + kShapeFragmentMain;
 }
 
 const char* const kDepthVertex = R"(#version 330 core
@@ -285,8 +314,14 @@ out vec4 o_color;
 void main() {
     vec2 c = v_uv - 0.5;
     float vignette = 1.0 - 0.9 * dot(c, c) * dot(c, c) * 4.0;
-    vec2 g = gl_FragCoord.xy + vec2(u_frame * 37.0, u_frame * 17.0);
-    float grain = fract(sin(dot(g, vec2(12.9898, 78.233))) * 43758.5453) - 0.5;
+    // The grain from an integer hash of the pixel and the frame: a few multiplies, where a sine
+    // costs a software renderer a long polynomial per pixel.
+    uvec2 q = uvec2(gl_FragCoord.xy) + uint(u_frame) * uvec2(37u, 17u);
+    uint h = (q.x * 73856093u) ^ (q.y * 19349663u);
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    float grain = float(h & 0xffffu) * (1.0 / 65535.0) - 0.5;
     o_color = vec4(vec3(max(grain, 0.0) * 0.02), vignette * (1.0 + 0.12 * grain));
 }
 )";

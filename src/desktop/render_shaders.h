@@ -5,9 +5,13 @@
 
 namespace dh::render {
 
-// The shapes' program; `high` adds the normal maps, the glints and the shadows.
-std::string ShapeVertexSource(bool high);
-std::string ShapeFragmentSource(bool high);
+// How much the shapes' program reckons at each pixel: Plain the textures and the light; Shadowed
+// adds the shadows and the torch's glints; Bumped the normal maps too (near the eye, where they
+// show). Without `torch` it leaves out the torch's light, for shapes wholly outside its cone or
+// reach.
+enum class ShapeShading { Plain, Shadowed, Bumped };
+std::string ShapeVertexSource(ShapeShading shading, bool torch);
+std::string ShapeFragmentSource(ShapeShading shading, bool torch);
 extern const char* const kDepthVertex;  // the shadow maps: depth only
 extern const char* const kDepthFragment;
 extern const char* const kParticleVertex;

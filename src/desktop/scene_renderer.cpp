@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "desktop/occlusion.h"
+#include "desktop/occlusion_corners.h"
 #include "desktop/render_meshes.h"
 #include "desktop/render_shaders.h"
 #include "engine/frontend_api/materials.h"
@@ -66,6 +67,9 @@ constexpr float kMidPixels = 12.0f;   // above this, the middle one; below, the 
 // Boxes bigger than this on screen (bounding sphere's radius, pixels) hide what is behind them.
 constexpr float kOccluderPixels = 16.0f;
 constexpr float kPlanesLast = 1e9f;  // added to a plane's place in the near-to-far order
+// At high quality the normal maps fade out towards this many metres from the eye (fog and the
+// torch's falloff hide them there), and shapes wholly beyond it are drawn without them.
+constexpr float kBumpsEnd = 9.0f;
 
 // A plane's grid: cells no larger than a third of the way to the eye (fog and light change
 // slowly far off), nor than a metre.
@@ -123,6 +127,8 @@ struct Instance {
     float glow = 0.0f;
     Surface surface;
     std::array<uint8_t, 4> lights{};  // light index + 1, 0 for none; the strongest first
+    int item = -1;                    // shapes: its place in the frame's shape list
+    float nearest = 0.0f;             // metres from the eye to its nearest point (about)
 };
 
 struct ParticleInstance {
@@ -147,7 +153,7 @@ struct LightItem {
     const Light* light;
     Vec3 position;
     Vec3 direction;
-    float intensity;  // with its flicker
+    float intensity;
 };
 
 struct Plane4 {
@@ -201,9 +207,10 @@ struct ShadowView {
     int light = -1;  // index among the frame's local lights; -1 for the torch
     int half = 0;    // lamps: which half of the lamp map
     std::size_t firstIndex = 0, indexCount = 0;
-    // What the map shows: the light's place and the casters inside its view. A lamp's map is
-    // drawn again only when this changes (a figure walks through it, the view brings in others).
+    // What the map shows: the light and the casters inside its view. A map is drawn again only
+    // when this changes (the torch turns, a figure walks under a lamp, a door swings).
     struct Content {
+        const Light* light = nullptr;
         Vec3 from{0.0f}, along{0.0f}, casterSum{0.0f};
         Vec4 turnSum{0.0f};  // of the casters' rotations: a door swinging on its hinge
         float radiusSum = 0.0f;
@@ -234,19 +241,24 @@ Vec3 Unit(Vec3 t, Vec3 n) {
     return glm::normalize(glm::cross(n, std::abs(n.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0}));
 }
 
-constexpr float kNoEdge = 100.0f;     // metres: no corner to darken
-constexpr float kWallFaceMetres = 1.2f;  // a face at least this wide both ways is a wall or floor
-
 // The metres from a unit mesh's vertex to the four edges of its face, once scaled.
 void SetEdges(BatchVertex& out, bool faces, const render::MeshVertex& v, Vec3 scale) {
     const float su = std::abs(glm::dot(scale, glm::abs(v.alongU))), sv = std::abs(glm::dot(scale, glm::abs(v.alongV)));
-    if (!faces || su < kWallFaceMetres || sv < kWallFaceMetres) {
-        std::fill(std::begin(out.edges), std::end(out.edges), kNoEdge);
+    if (!faces || su < kCornerFaceMetres || sv < kCornerFaceMetres) {
+        std::fill(std::begin(out.edges), std::end(out.edges), kCornerNoEdge);
         return;
     }
     const float pu = glm::dot(v.position, v.alongU), pv = glm::dot(v.position, v.alongV);
     out.edges[0] = (0.5f + pu) * su, out.edges[1] = (0.5f - pu) * su;
     out.edges[2] = (0.5f + pv) * sv, out.edges[3] = (0.5f - pv) * sv;
+}
+
+// Only the edges that a solid closes darken, over a band as much narrower as the edge is open.
+void ShadeEdges(BatchVertex& out, const CornerShade::Cover* cover) {
+    for (std::size_t e = 0; e < 4; ++e) {
+        const float closed = cover ? static_cast<float>((*cover)[e]) / 255.0f : 0.0f;
+        out.edges[e] = closed > 0.0f ? std::min(out.edges[e] / closed, kCornerNoEdge) : kCornerNoEdge;
+    }
 }
 
 // From clip space to a shadow map's texture coordinates and depth.
@@ -262,9 +274,13 @@ struct SceneRenderer::Impl {
     struct ShapeProgram {
         GLuint id = 0;
         GLint viewProj, camPos, ambient, fogColor, fogDensity, sunDir, sunColor, torch, lightPos, lightColor,
-            lightDir, albedo, normalMap, torchShadow, lampShadow, shadowedLamps, torchShadowMap, lampShadowMap;
+            lightDir, albedo, normalMap, torchShadow, lampShadow, shadowedLamps, torchShadowMap, lampShadowMap,
+            bumpsEnd;
     };
-    std::array<ShapeProgram, 2> shapePrograms{};  // by RenderQuality
+    std::array<ShapeProgram, 6> shapePrograms{};  // by ProgramOf
+    static std::size_t ProgramOf(render::ShapeShading shading, bool torch) {
+        return static_cast<std::size_t>(shading) * 2 + (torch ? 1 : 0);
+    }
     GLuint depthProgram = 0, lineProgram = 0, particleProgram = 0, postProgram = 0;
     GLint depthViewProj = -1, lineViewProj = -1;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
@@ -279,6 +295,10 @@ struct SceneRenderer::Impl {
     std::array<render::Mesh, render::kMeshCount> meshes;
     std::size_t vertexCapacity = 0, indexCapacity = 0, shadowCapacity = 0, particleCapacity = 0;
     OcclusionBuffer occlusion;
+    CornerShade corners;
+    std::array<std::vector<CornerVertex>, render::kMeshCount> cornerMeshes;  // the unit meshes, as corners see them
+    std::vector<CornerSolid> solids;  // the scene's, gathered when a shape's corners must be found
+    bool solidsGathered = false;
 
     // ---- The frame's render list, kept from frame to frame to spare allocations.
     RenderQuality quality = RenderQuality::High;
@@ -310,21 +330,37 @@ struct SceneRenderer::Impl {
     std::vector<std::pair<float, Instance>> opaque, seeThrough;
     std::vector<BatchVertex> batch;
     std::vector<uint32_t> batchIndices;
-    std::size_t opaqueIndices = 0;
+    std::size_t opaqueIndices = 0, seeThroughEnd = 0;  // after these, shapes batched for shadows only
+    // The opaque index list in runs of one program each (high quality): with or without the
+    // normal maps, with or without the torch.
+    struct OpaqueRun {
+        std::size_t first, count;
+        std::size_t program;
+        bool planes;  // of the planes, drawn after everything else
+    };
+    std::vector<OpaqueRun> opaqueRuns;
+    std::vector<GLsizei> runCounts;
+    std::vector<const void*> runStarts;
     // The opaque instances' bounding spheres and index ranges: what may cast a shadow.
     struct Caster {
         Vec3 centre;
         Quat rotation;
         float radius;
         std::size_t firstIndex, indexCount;
+        int item;  // its place in the shape list; -1 for a figure
     };
     std::vector<Caster> casters;
+    std::vector<int> casterOfShape;       // by the shape list; -1 while it is not batched
+    std::vector<int> viewCasters;         // the casters inside the shadow view in hand
     std::vector<ShadowView> shadowViews;  // the torch's first when it has one
     std::vector<std::pair<float, int>> lampRanks;
     std::vector<uint32_t> shadowIndices;
     std::array<int, kShadowedLamps> shadowedLamps{-1, -1};
-    std::array<ShadowView::Content, kShadowedLamps> lampMapContent{};  // as last drawn
+    // As last drawn: the lamps' halves of the lamp map, and the torch's map.
+    std::array<ShadowView::Content, kShadowedLamps> lampMapContent{};
     std::array<bool, kShadowedLamps> lampMapDrawn{false, false};
+    ShadowView::Content torchMapContent{};
+    bool torchMapDrawn = false;
     glm::mat4 torchShadowMatrix{0.0f};
     std::array<glm::mat4, kShadowedLamps> lampShadowMatrices{};
     std::vector<std::pair<float, ParticleInstance>> blended;
@@ -350,15 +386,20 @@ struct SceneRenderer::Impl {
     bool LinkPrograms(std::string* error);
     void MakeBuffers();
     void MakeMaterialTextures();
-    GLuint MakeShadowMap(int w, int h, GLuint* fbo);
+    GLuint MakeShadowMap(int w, int h, bool filtered, GLuint* fbo);
 
     void Frame(Engine& engine, int x, int y, int w, int h, bool debugLines);
     bool Collect(Engine& engine);
     void CollectView();
-    void CollectLights(const Engine& engine);
+    void CollectLights();
     void CollectInstances();
     void CollectFigures();
     void CollectShadows();
+    void ChooseShadowedLamps();
+    void FindCasters(ShadowView& v, bool everyShape);
+    int BatchForShadow(int item);
+    void AppendShadowIndices(ShadowView& v);
+    Instance InstanceOf(const ShapeItem& s, float pixels) const;
     void BatchAll();
     void Upload();
     void ShadowPass();
@@ -372,8 +413,12 @@ struct SceneRenderer::Impl {
     void ChooseLights(Instance& in) const;
     void Place(const Instance& in, float distance, bool plane);
     void Batch(const Instance& in);
+    const std::vector<CornerShade::Cover>* CoversOf(const Instance& in);
+    const std::vector<CornerSolid>& Solids();
     void BatchModel(const Instance& in);
-    void UseShapeProgram();
+    void UseShapeProgram(std::size_t program);
+    std::size_t HighProgramFor(const Instance& in) const;
+    void DrawRuns(std::size_t program, bool planes);
     void DrawRange(std::size_t first, std::size_t count);
     void BindParticles(std::size_t offsetInstances);
     std::size_t CollectParticles();
@@ -389,20 +434,25 @@ struct SceneRenderer::Impl {
 bool SceneRenderer::Impl::Init(std::string* error) {
     if (!LinkPrograms(error)) return false;
     meshes = render::BuildMeshes();
+    for (std::size_t m = 0; m < meshes.size(); ++m)
+        for (const render::MeshVertex& v : meshes[m].vertices)
+            cornerMeshes[m].push_back({v.position, v.normal, v.alongU, v.alongV});
     MakeBuffers();
     MakeMaterialTextures();
-    torchShadowMap = MakeShadowMap(kTorchShadowSize, kTorchShadowSize, &torchShadowFbo);
-    lampShadowMap = MakeShadowMap(kLampShadowSize * kShadowedLamps, kLampShadowSize, &lampShadowFbo);
+    torchShadowMap = MakeShadowMap(kTorchShadowSize, kTorchShadowSize, false, &torchShadowFbo);
+    lampShadowMap = MakeShadowMap(kLampShadowSize * kShadowedLamps, kLampShadowSize, true, &lampShadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }
 
 bool SceneRenderer::Impl::LinkPrograms(std::string* error) {
-    for (const RenderQuality q : {RenderQuality::Low, RenderQuality::High}) {
-        const bool high = q == RenderQuality::High;
-        ShapeProgram& s = shapePrograms[static_cast<std::size_t>(q)];
-        s.id = render::LinkProgram(render::ShapeVertexSource(high).c_str(), render::ShapeFragmentSource(high).c_str(),
-                                   error);
+    using render::ShapeShading;
+    for (std::size_t k = 0; k < shapePrograms.size(); ++k) {
+        const auto shading = static_cast<ShapeShading>(k / 2);
+        const bool torch = k % 2 == 1;
+        ShapeProgram& s = shapePrograms[k];
+        s.id = render::LinkProgram(render::ShapeVertexSource(shading, torch).c_str(),
+                                   render::ShapeFragmentSource(shading, torch).c_str(), error);
         if (!s.id) return false;
         const auto at = [&](const char* name) { return glGetUniformLocation(s.id, name); };
         s.viewProj = at("u_viewProj"), s.camPos = at("u_camPos"), s.ambient = at("u_ambient");
@@ -411,8 +461,9 @@ bool SceneRenderer::Impl::LinkPrograms(std::string* error) {
         s.lightColor = at("u_lightColor"), s.lightDir = at("u_lightDir"), s.albedo = at("u_albedo");
         s.normalMap = at("u_normalMap"), s.torchShadow = at("u_torchShadow"), s.lampShadow = at("u_lampShadow");
         s.shadowedLamps = at("u_shadowedLamps"), s.torchShadowMap = at("u_torchShadowMap");
-        s.lampShadowMap = at("u_lampShadowMap");
+        s.lampShadowMap = at("u_lampShadowMap"), s.bumpsEnd = at("u_bumpsEnd");
         glUseProgram(s.id);
+        glUniform1f(s.bumpsEnd, kBumpsEnd);
         glUniform1i(s.albedo, 0);
         glUniform1i(s.normalMap, 1);
         glUniform1i(s.torchShadowMap, 2);
@@ -507,20 +558,30 @@ void SceneRenderer::Impl::MakeMaterialTextures() {
         }
         glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+        if (albedo) {
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+        } else {
+            // The bumps show only near the eye (kBumpsEnd), where their texels are seldom smaller
+            // than a pixel: one filter for near and far spares the software renderer the choice
+            // of a mip level at every pixel.
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        }
     }
 }
 
-// A depth texture that compares (2x2 filtered) and reads as lit outside its edge.
-GLuint SceneRenderer::Impl::MakeShadowMap(int w, int h, GLuint* fbo) {
+// A depth texture that compares and reads as lit outside its edge. `filtered`: 2x2 taps, for the
+// lamps, whose maps are spread over whole rooms; the torch's is seen from almost where it shines
+// from, so a texel of it covers a pixel or two on screen and one tap shows no stairs.
+GLuint SceneRenderer::Impl::MakeShadowMap(int w, int h, bool filtered, GLuint* fbo) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint filter = filtered ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -558,7 +619,8 @@ void SceneRenderer::Impl::Frame(Engine& engine, int x, int y, int w, int h, bool
         SeeThroughPass();
         ParticlePass();
     }
-    if (quality == RenderQuality::High && w > 0 && h > 0) PostPass(engine.time().frameCount);
+    const bool post = quality == RenderQuality::High && engine.prefs().GetInt(kPostProcessPref, 1) != 0;
+    if (post && w > 0 && h > 0) PostPass(engine.time().frameCount);
     if (debugLines && camera) LinePass(engine);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
@@ -577,7 +639,10 @@ bool SceneRenderer::Impl::Collect(Engine& engine) {
     effects.clear();
     for (const GameObject* root : engine.Roots()) Gather(*root, Vec3{0.0f}, Quat{1, 0, 0, 0}, true);
     stats->shapes = static_cast<int>(shapes.size());
-    CollectLights(engine);
+    // The corners are found again in another scene, or when shapes come or go.
+    corners.Begin(std::hash<std::string>{}(engine.activeScene()) * 31u + shapes.size());
+    solidsGathered = false;
+    CollectLights();
     CollectInstances();
     CollectFigures();
     // Opaque near to far: what is hidden behind a near wall fails the depth test before it is
@@ -637,8 +702,8 @@ void SceneRenderer::Impl::Gather(const GameObject& o, Vec3 parentPos, Quat paren
 
 // The sun is the brightest directional light; the torch is a spot light that the camera carries
 // (on its object or below it); the rest are ranked by how near their reach comes to the eye, so
-// the lamps around the player always make the cut. Flickering lamps dim here, by game time.
-void SceneRenderer::Impl::CollectLights(const Engine& engine) {
+// the lamps around the player always make the cut.
+void SceneRenderer::Impl::CollectLights() {
     sun = nullptr;
     torch = nullptr;
     local.clear();
@@ -648,10 +713,6 @@ void SceneRenderer::Impl::CollectLights(const Engine& engine) {
         return false;
     };
     for (LightItem& l : lights) {
-        if (l.light->flicker > 0.0f) {
-            const auto phase = static_cast<unsigned>(std::lround(std::abs(l.position.x * 7.0f + l.position.z * 131.0f)));
-            l.intensity *= FlickerFactor(l.light->flicker, engine.time().time, phase);
-        }
         if (l.intensity <= 0.0f) continue;
         if (l.light->type == LightType::Directional) {
             if (!sun || l.intensity > sun->intensity) sun = &l;
@@ -697,7 +758,7 @@ void SceneRenderer::Impl::Place(const Instance& in, float distance, bool plane) 
     if (in.color.a < 0.999f)
         seeThrough.push_back({distance, in});
     else
-        opaque.push_back({plane ? kPlanesLast + distance : distance - in.radius, in});
+        opaque.push_back({plane ? kPlanesLast + in.nearest : distance - in.radius, in});
 }
 
 // What the view and the fog leave, less what the big opaque boxes in front hide; each with its
@@ -726,36 +787,45 @@ void SceneRenderer::Impl::CollectInstances() {
             continue;
         }
         ++stats->drawn;
-        const Shape& sh = *s.shape;
-        Instance in;
-        in.mesh = MeshFor(sh.kind, c.pixels);
-        in.centre = s.centre;
-        in.rotation = s.rotation;
-        in.radius = s.radius;
-        in.scale = glm::max(glm::abs(sh.size), Vec3{1e-4f});
-        if (sh.kind == ShapeKind::Plane) {
-            // The nearest point of the rectangle, in its own axes.
-            const Vec3 there = glm::inverse(s.rotation) * (eye - s.centre);
-            const Vec3 half = glm::abs(sh.size) * 0.5f;
-            const Vec3 nearest{std::clamp(there.x, -half.x, half.x), 0.0f, std::clamp(there.z, -half.z, half.z)};
-            in.mesh = PlaneFor(sh.size, glm::length(there - nearest));
-            in.scale.y = 1.0f;
-        } else if (sh.kind == ShapeKind::Capsule) {
-            in.shift = std::max(0.0f, (in.scale.y - in.scale.x) * 0.5f);
-            in.scale.y = in.scale.x;
-        } else if (sh.kind == ShapeKind::Model) {
-            if (const meshgen::Model* model = meshgen::Prop(sh.model); model && !model->parts.empty()) {
-                in.model = model;
-                in.modelOffset = 0.5f * (model->boundsMin + model->boundsMax);
-                in.scale = in.scale / glm::max(model->boundsMax - model->boundsMin, Vec3{1e-4f});
-            }
-        }
-        in.color = {Vec3(sh.color) * Vec3(sh.color), sh.color.a};  // sRGB to linear, near enough
-        in.glow = sh.emissive;
-        in.surface = SurfaceOf(sh.material);
+        Instance in = InstanceOf(s, c.pixels);
         ChooseLights(in);
-        Place(in, c.distance, sh.kind == ShapeKind::Plane);
+        Place(in, c.distance, s.shape->kind == ShapeKind::Plane);
     }
+}
+
+// The shape as drawn from this far away: its mesh, placement, colour and material.
+Instance SceneRenderer::Impl::InstanceOf(const ShapeItem& s, float pixels) const {
+    const Shape& sh = *s.shape;
+    Instance in;
+    in.item = static_cast<int>(&s - shapes.data());
+    in.mesh = MeshFor(sh.kind, pixels);
+    in.centre = s.centre;
+    in.rotation = s.rotation;
+    in.radius = s.radius;
+    in.nearest = std::max(glm::length(s.centre - eye) - s.radius, 0.0f);
+    in.scale = glm::max(glm::abs(sh.size), Vec3{1e-4f});
+    if (sh.kind == ShapeKind::Plane) {
+        // The nearest point of the rectangle, in its own axes.
+        const Vec3 there = glm::inverse(s.rotation) * (eye - s.centre);
+        const Vec3 half = glm::abs(sh.size) * 0.5f;
+        const Vec3 nearest{std::clamp(there.x, -half.x, half.x), 0.0f, std::clamp(there.z, -half.z, half.z)};
+        in.nearest = glm::length(there - nearest);
+        in.mesh = PlaneFor(sh.size, in.nearest);
+        in.scale.y = 1.0f;
+    } else if (sh.kind == ShapeKind::Capsule) {
+        in.shift = std::max(0.0f, (in.scale.y - in.scale.x) * 0.5f);
+        in.scale.y = in.scale.x;
+    } else if (sh.kind == ShapeKind::Model) {
+        if (const meshgen::Model* model = meshgen::Prop(sh.model); model && !model->parts.empty()) {
+            in.model = model;
+            in.modelOffset = 0.5f * (model->boundsMin + model->boundsMax);
+            in.scale = in.scale / glm::max(model->boundsMax - model->boundsMin, Vec3{1e-4f});
+        }
+    }
+    in.color = {Vec3(sh.color) * Vec3(sh.color), sh.color.a};  // sRGB to linear, near enough
+    in.glow = sh.emissive;
+    in.surface = SurfaceOf(sh.material);
+    return in;
 }
 
 // Figures, posed for this frame in their object's space, drawn where they stand.
@@ -773,6 +843,7 @@ void SceneRenderer::Impl::CollectFigures() {
         in.centre = middle;
         in.rotation = f.rotation;
         in.radius = 0.6f * tall;
+        in.nearest = std::max(glm::length(middle - eye) - in.radius, 0.0f);
         ChooseLights(in);
         in.centre = f.position;  // the model stands on its origin
         Place(in, glm::length(middle - eye), false);
@@ -783,15 +854,24 @@ void SceneRenderer::Impl::BatchAll() {
     batch.clear();
     batchIndices.clear();
     casters.clear();
+    casterOfShape.assign(shapes.size(), -1);
+    opaqueRuns.clear();
     for (const auto& e : opaque) {
         const std::size_t first = batchIndices.size();
+        const std::size_t program = HighProgramFor(e.second);
+        const bool planes = e.first >= kPlanesLast;
+        if (opaqueRuns.empty() || opaqueRuns.back().program != program || opaqueRuns.back().planes != planes)
+            opaqueRuns.push_back({first, 0, program, planes});
         if (e.second.model)
             BatchModel(e.second);
         else
             Batch(e.second);
         // A figure's centre is its feet: twice its radius holds it whole.
         const float reach = e.second.model ? 2.0f * e.second.radius : e.second.radius;
-        casters.push_back({e.second.centre, e.second.rotation, reach, first, batchIndices.size() - first});
+        opaqueRuns.back().count = batchIndices.size() - opaqueRuns.back().first;
+        if (e.second.item >= 0) casterOfShape[static_cast<std::size_t>(e.second.item)] = static_cast<int>(casters.size());
+        casters.push_back(
+            {e.second.centre, e.second.rotation, reach, first, batchIndices.size() - first, e.second.item});
     }
     opaqueIndices = batchIndices.size();
     for (const auto& e : seeThrough) {
@@ -800,6 +880,7 @@ void SceneRenderer::Impl::BatchAll() {
         else
             Batch(e.second);
     }
+    seeThroughEnd = batchIndices.size();
 }
 
 // Appends the shape's mesh, placed in the world, to the batch, with its texture laid on in
@@ -813,12 +894,14 @@ void SceneRenderer::Impl::Batch(const Instance& in) {
     // Boxes and planes: the faces large enough to be walls, floors and ceilings darken towards
     // their edges.
     const bool faces = in.mesh == render::kBoxMesh || in.mesh >= render::kPlane16;
+    const std::vector<CornerShade::Cover>* covers = faces ? CoversOf(in) : nullptr;
     BatchVertex out{};
     for (int c = 0; c < 4; ++c) out.color[c] = in.color[c];
     out.glow = in.glow;
     out.layer = in.surface.layer;
     for (int k = 0; k < 4; ++k) out.lights[k] = in.lights[static_cast<std::size_t>(k)];
-    for (const render::MeshVertex& v : mesh.vertices) {
+    for (std::size_t k = 0; k < mesh.vertices.size(); ++k) {
+        const render::MeshVertex& v = mesh.vertices[k];
         const Vec3 sized = v.position * in.scale;
         const Vec3 local{sized.x, sized.y + v.side * in.shift, sized.z};
         const Vec3 world = in.centre + turn * local;
@@ -832,9 +915,32 @@ void SceneRenderer::Impl::Batch(const Instance& in) {
         out.tangent[0] = tangent.x, out.tangent[1] = tangent.y, out.tangent[2] = tangent.z;
         out.uv[0] = u * in.surface.repeat, out.uv[1] = w * in.surface.repeat;
         SetEdges(out, faces, v, in.scale);
+        ShadeEdges(out, covers ? &(*covers)[k] : nullptr);
         batch.push_back(out);
     }
     for (const uint32_t i : mesh.indices) batchIndices.push_back(base + i);
+}
+
+// How much solids close the edges of each vertex's face (kept from frame to frame).
+const std::vector<CornerShade::Cover>* SceneRenderer::Impl::CoversOf(const Instance& in) {
+    if (in.item < 0) return nullptr;
+    const Shape* shape = shapes[static_cast<std::size_t>(in.item)].shape;
+    return &corners.For(shape, static_cast<int>(in.mesh), in.centre, in.rotation, in.scale,
+                        cornerMeshes[in.mesh], [this]() -> const std::vector<CornerSolid>& { return Solids(); });
+}
+
+// The opaque boxes, models and planes of the frame's shapes, gathered once a frame at most.
+const std::vector<CornerSolid>& SceneRenderer::Impl::Solids() {
+    if (solidsGathered) return solids;
+    solidsGathered = true;
+    solids.clear();
+    for (const ShapeItem& s : shapes) {
+        const ShapeKind kind = s.shape->kind;
+        if (s.shape->color.a < 0.999f) continue;
+        if (kind == ShapeKind::Box || kind == ShapeKind::Model || kind == ShapeKind::Plane)
+            solids.push_back({s.centre, s.rotation, s.shape->size, kind == ShapeKind::Plane});
+    }
+    return solids;
 }
 
 // Appends a prop's or a figure's parts, each with its own material; their texture coordinates
@@ -861,7 +967,7 @@ void SceneRenderer::Impl::BatchModel(const Instance& in) {
             out.tangent[0] = tangent.x, out.tangent[1] = tangent.y, out.tangent[2] = tangent.z;
             out.uv[0] = v.uv.x * surface.repeat, out.uv[1] = v.uv.y * surface.repeat;
             for (int c = 0; c < 4; ++c) out.color[c] = color[c];
-            std::fill(std::begin(out.edges), std::end(out.edges), kNoEdge);
+            std::fill(std::begin(out.edges), std::end(out.edges), kCornerNoEdge);
             batch.push_back(out);
         }
         for (const uint32_t i : part.indices)
@@ -869,19 +975,46 @@ void SceneRenderer::Impl::BatchModel(const Instance& in) {
     }
 }
 
-// The torch's shadow map and those of the one or two strongest lamps whose reach is in view:
-// each with the opaque things inside its own view.
+// The torch's shadow map and those of the one or two strongest lamps whose reach is in view. The
+// torch's map holds what the view holds; a lamp's holds every opaque shape inside its own view, in
+// sight or not, so its shadows stay put as the player turns and it is drawn again only when what
+// it shows changes.
 void SceneRenderer::Impl::CollectShadows() {
     shadowViews.clear();
     shadowIndices.clear();
-    shadowedLamps.fill(-1);
     // Without a torch every point maps to the middle of its map at depth 0, which reads as lit.
     torchShadowMatrix = glm::mat4(0.0f);
     torchShadowMatrix[3] = Vec4{0.5f, 0.5f, 0.0f, 1.0f};
     if (torch) {
-        shadowViews.push_back(ShadowFrom(*torch));
-        torchShadowMatrix = ToTexture(shadowViews.back().viewProj);
+        ShadowView v = ShadowFrom(*torch);
+        torchShadowMatrix = ToTexture(v.viewProj);
+        FindCasters(v, false);
+        v.redraw = !torchMapDrawn || !(torchMapContent == v.content);
+        torchMapContent = v.content;
+        torchMapDrawn = true;
+        AppendShadowIndices(v);
+        shadowViews.push_back(v);
     }
+    ChooseShadowedLamps();
+    for (std::size_t half = 0; half < kShadowedLamps; ++half) {
+        if (shadowedLamps[half] < 0) continue;
+        const LightItem& lamp = *local[static_cast<std::size_t>(shadowedLamps[half])];
+        ShadowView v = ShadowFrom(lamp);
+        v.light = shadowedLamps[half];
+        v.half = static_cast<int>(half);
+        lampShadowMatrices[half] = ToTexture(v.viewProj);
+        FindCasters(v, true);
+        v.redraw = !lampMapDrawn[half] || !(lampMapContent[half] == v.content);
+        lampMapContent[half] = v.content;
+        lampMapDrawn[half] = true;
+        AppendShadowIndices(v);
+        shadowViews.push_back(v);
+    }
+}
+
+// The one or two strongest lamps whose reach is in view, each keeping the half of the lamp map it
+// had last frame, so a change in their order redraws nothing.
+void SceneRenderer::Impl::ChooseShadowedLamps() {
     lampRanks.clear();
     for (std::size_t i = 0; i < local.size() && lampRanks.size() < 8; ++i) {
         const LightItem& l = *local[i];
@@ -890,36 +1023,82 @@ void SceneRenderer::Impl::CollectShadows() {
         lampRanks.push_back({l.intensity / (1.0f + away * away), static_cast<int>(i)});
     }
     std::stable_sort(lampRanks.begin(), lampRanks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (std::size_t k = 0; k < lampRanks.size() && k < kShadowedLamps; ++k) {
-        const LightItem& lamp = *local[static_cast<std::size_t>(lampRanks[k].second)];
-        ShadowView v = ShadowFrom(lamp);
-        v.light = lampRanks[k].second;
-        v.content.from = lamp.position;
-        v.content.along = lamp.direction;
-        v.half = static_cast<int>(k);
-        shadowedLamps[k] = v.light;
-        lampShadowMatrices[k] = ToTexture(v.viewProj);
-        shadowViews.push_back(v);
+    if (lampRanks.size() > kShadowedLamps) lampRanks.resize(kShadowedLamps);
+    shadowedLamps.fill(-1);
+    std::array<bool, kShadowedLamps> placed{};
+    for (std::size_t k = 0; k < lampRanks.size(); ++k)
+        for (std::size_t half = 0; half < kShadowedLamps; ++half)
+            if (lampMapDrawn[half] && lampMapContent[half].light == local[static_cast<std::size_t>(lampRanks[k].second)]->light &&
+                shadowedLamps[half] < 0) {
+                shadowedLamps[half] = lampRanks[k].second;
+                placed[k] = true;
+            }
+    for (std::size_t k = 0; k < lampRanks.size(); ++k) {
+        if (placed[k]) continue;
+        for (std::size_t half = 0; half < kShadowedLamps; ++half)
+            if (shadowedLamps[half] < 0) {
+                shadowedLamps[half] = lampRanks[k].second;
+                break;
+            }
     }
-    for (ShadowView& v : shadowViews) {
-        v.firstIndex = shadowIndices.size();
-        for (const Caster& c : casters) {
-            if (!SphereVisible(v.planes, c.centre, c.radius)) continue;
-            v.content.casterSum += c.centre;
-            v.content.radiusSum += c.radius;
-            v.content.turnSum += Vec4{c.rotation.x, c.rotation.y, c.rotation.z, c.rotation.w};
-            ++v.content.casters;
+}
+
+// The casters inside the shadow view, into `viewCasters`, and what they make of the map's content.
+// `everyShape`: every opaque shape of the scene, batched now if the view left it out.
+void SceneRenderer::Impl::FindCasters(ShadowView& v, bool everyShape) {
+    viewCasters.clear();
+    const LightItem& l = v.light < 0 ? *torch : *local[static_cast<std::size_t>(v.light)];
+    v.content.light = l.light;
+    v.content.from = l.position;
+    v.content.along = l.direction;
+    const auto add = [&](Vec3 centre, Quat rotation, float radius) {
+        v.content.casterSum += centre;
+        v.content.radiusSum += radius;
+        v.content.turnSum += Vec4{rotation.x, rotation.y, rotation.z, rotation.w};
+        ++v.content.casters;
+    };
+    for (std::size_t i = 0; i < casters.size(); ++i) {
+        const Caster& c = casters[i];
+        if ((everyShape && c.item >= 0) || !SphereVisible(v.planes, c.centre, c.radius)) continue;
+        add(c.centre, c.rotation, c.radius);
+        viewCasters.push_back(static_cast<int>(i));
+    }
+    if (!everyShape) return;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const ShapeItem& s = shapes[i];
+        if (s.shape->color.a < 0.999f || !SphereVisible(v.planes, s.centre, s.radius)) continue;
+        add(s.centre, s.rotation, s.radius);
+        viewCasters.push_back(-1 - static_cast<int>(i));  // a shape, batched when the map is drawn
+    }
+}
+
+// A shape the view left out, batched after everything drawn so only the shadow maps read it.
+int SceneRenderer::Impl::BatchForShadow(int item) {
+    int& caster = casterOfShape[static_cast<std::size_t>(item)];
+    if (caster >= 0) return caster;
+    const ShapeItem& s = shapes[static_cast<std::size_t>(item)];
+    const float distance = std::max(glm::length(s.centre - eye), nearClip);
+    const Instance in = InstanceOf(s, s.radius * PixelsPerMetre() / distance);
+    const std::size_t first = batchIndices.size();
+    if (in.model)
+        BatchModel(in);
+    else
+        Batch(in);
+    caster = static_cast<int>(casters.size());
+    casters.push_back({in.centre, in.rotation, in.radius, first, batchIndices.size() - first, item});
+    return caster;
+}
+
+// The index range a map draws, only when it is drawn again.
+void SceneRenderer::Impl::AppendShadowIndices(ShadowView& v) {
+    v.firstIndex = shadowIndices.size();
+    if (v.redraw)
+        for (const int k : viewCasters) {
+            const Caster& c = casters[static_cast<std::size_t>(k >= 0 ? k : BatchForShadow(-1 - k))];
             const auto from = batchIndices.begin() + static_cast<std::ptrdiff_t>(c.firstIndex);
             shadowIndices.insert(shadowIndices.end(), from, from + static_cast<std::ptrdiff_t>(c.indexCount));
         }
-        v.indexCount = shadowIndices.size() - v.firstIndex;
-        if (v.light >= 0) {
-            const std::size_t half = static_cast<std::size_t>(v.half);
-            v.redraw = !lampMapDrawn[half] || !(lampMapContent[half] == v.content);
-            lampMapContent[half] = v.content;
-            lampMapDrawn[half] = true;
-        }
-    }
+    v.indexCount = shadowIndices.size() - v.firstIndex;
 }
 
 void SceneRenderer::Impl::Upload() {
@@ -999,8 +1178,8 @@ void SceneRenderer::Impl::ShadowPass() {
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-void SceneRenderer::Impl::UseShapeProgram() {
-    const ShapeProgram& p = shapePrograms[static_cast<std::size_t>(quality)];
+void SceneRenderer::Impl::UseShapeProgram(std::size_t program) {
+    const ShapeProgram& p = shapePrograms[program];
     glUseProgram(p.id);
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3f(p.camPos, eye.x, eye.y, eye.z);
@@ -1031,8 +1210,8 @@ void SceneRenderer::Impl::UseShapeProgram() {
     glActiveTexture(GL_TEXTURE0);
 }
 
+// Near to far; at high quality the runs near the eye with the normal maps, the rest without.
 void SceneRenderer::Impl::OpaquePass() {
-    UseShapeProgram();
     glBindVertexArray(batchVao);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -1040,15 +1219,57 @@ void SceneRenderer::Impl::OpaquePass() {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
-    DrawRange(0, opaqueIndices);
+    if (quality != RenderQuality::High) {
+        UseShapeProgram(ProgramOf(render::ShapeShading::Plain, true));
+        DrawRange(0, opaqueIndices);
+        return;
+    }
+    // Each program's runs in one call, the nearest (bumped, lit by the torch) first; the planes
+    // after the rest, as in the list, since they mostly lie behind it.
+    for (const bool planes : {false, true})
+        for (std::size_t program = shapePrograms.size();
+             program-- > ProgramOf(render::ShapeShading::Shadowed, false);)
+            DrawRuns(program, planes);
+}
+
+void SceneRenderer::Impl::DrawRuns(std::size_t program, bool planes) {
+    runCounts.clear();
+    runStarts.clear();
+    for (const OpaqueRun& run : opaqueRuns)
+        if (run.program == program && run.planes == planes && run.count > 0) {
+            runCounts.push_back(static_cast<GLsizei>(run.count));
+            runStarts.push_back(reinterpret_cast<const void*>(run.first * sizeof(uint32_t)));
+        }
+    if (runCounts.empty()) return;
+    UseShapeProgram(program);
+    glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runStarts.data(),
+                        static_cast<GLsizei>(runCounts.size()));
+    ++stats->drawCalls;
+}
+
+// The program of a shape at high quality: the normal maps only near the eye, the torch only
+// where its cone and reach come to the shape's bounding sphere (outside them it gives nothing).
+std::size_t SceneRenderer::Impl::HighProgramFor(const Instance& in) const {
+    const auto shading = in.nearest < kBumpsEnd ? render::ShapeShading::Bumped : render::ShapeShading::Shadowed;
+    if (!torch) return ProgramOf(shading, false);
+    // A figure's centre is its feet: twice its radius holds it whole.
+    const float reach = in.model && in.item < 0 ? 2.0f * in.radius : in.radius;
+    const Vec3 to = in.centre - torch->position;
+    const float d = glm::length(to);
+    if (d <= reach) return ProgramOf(shading, true);
+    if (d - reach > torch->light->range) return ProgramOf(shading, false);
+    const float halfAngle = glm::radians(std::clamp(torch->light->angle, 1.0f, 179.0f) * 0.5f);
+    const float off = std::acos(std::clamp(glm::dot(to, glm::normalize(torch->direction)) / d, -1.0f, 1.0f));
+    return ProgramOf(shading, off - std::asin(std::min(reach / d, 1.0f)) <= halfAngle);
 }
 
 void SceneRenderer::Impl::SeeThroughPass() {
-    if (batchIndices.size() <= opaqueIndices) return;
+    if (seeThroughEnd <= opaqueIndices) return;
+    if (quality == RenderQuality::High) UseShapeProgram(ProgramOf(render::ShapeShading::Bumped, true));
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawRange(opaqueIndices, batchIndices.size() - opaqueIndices);
+    DrawRange(opaqueIndices, seeThroughEnd - opaqueIndices);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }

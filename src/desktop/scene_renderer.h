@@ -18,6 +18,9 @@ class Engine;
 enum class RenderQuality { Low = 0, High = 1 };
 // The preference that keeps the choice (0 low, 1 high; high when unset).
 inline constexpr const char* kRenderQualityPref = "RenderQuality";
+// Whether high quality draws the last pass, the vignette and the film grain (0 off, 1 on; on when
+// unset). Low quality never draws it.
+inline constexpr const char* kPostProcessPref = "PostProcess";
 
 struct SceneStats {
     int shapes = 0;     // shapes of the active camera's scene

@@ -43,31 +43,6 @@ DH_COMPONENT(Light) {
     c.Field("intensity", &Light::intensity);
     c.Field("range", &Light::range);
     c.Field("angle", &Light::angle);
-    c.Field("flicker", &Light::flicker);
-}
-
-float FlickerFactor(float flicker, double seconds, unsigned phase) {
-    const float amount = std::clamp(flicker, 0.0f, 1.0f);
-    if (amount <= 0.0f || !std::isfinite(seconds)) return 1.0f;
-    // A dip per twelfth of a second, eased from one to the next, and a burst of deep ones once
-    // in a while: a buzzing bulb rather than a steady wobble.
-    const auto hash = [phase](std::int64_t i) {
-        auto x = static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) * 0x9E3779B1ULL) ^ (phase * 0x85ebca6bU);
-        x ^= x >> 16;
-        x *= 0x7feb352dU;
-        x ^= x >> 15;
-        x *= 0x846ca68bU;
-        x ^= x >> 16;
-        return static_cast<float>(x >> 8) / 16777216.0f;
-    };
-    const double ticks = seconds * 12.0;
-    const auto tick = static_cast<std::int64_t>(std::floor(ticks));
-    const float t = static_cast<float>(ticks - static_cast<double>(tick));
-    const float ease = t * t * (3.0f - 2.0f * t);
-    const float dip = hash(tick) + (hash(tick + 1) - hash(tick)) * ease;
-    const bool burst = hash(tick / 24 + 7919) > 0.7f;
-    const float depth = burst ? dip : dip * dip * 0.35f;
-    return 1.0f - amount * std::clamp(depth, 0.0f, 1.0f);
 }
 
 DH_COMPONENT(Camera) {

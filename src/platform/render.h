@@ -80,15 +80,7 @@ public:
     float intensity = 1.0f;
     float range = 10.0f;  // metres; point and spot
     float angle = 40.0f;  // degrees; spot
-    // How unsteady the lamp is, 0 (steady) to 1 (stutters down to dark now and then): a failing
-    // bulb, a candle. Only what is drawn flickers; the game never reads it.
-    float flicker = 0.0f;
 };
-
-// What a lamp of that `flicker` gives of its intensity at `seconds` of game time: 1 for a steady
-// one, between 1 - flicker and 1 otherwise. `phase` tells one lamp's stutter from another's. The
-// same on every machine; draws from no random generator.
-float FlickerFactor(float flicker, double seconds, unsigned phase);
 
 // A view into the scene. Of the cameras that are active and enabled, the one with the highest
 // depth renders (the first in scene order among equals). The player's camera carries the tag

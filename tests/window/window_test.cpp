@@ -72,6 +72,20 @@ double MeanDifference(const Picture& a, const Picture& b) {
     return sum / static_cast<double>(a.rgb.size());
 }
 
+// The share of pixels of which some channel differs by more than `by` between the two pictures: what
+// moved, not the film grain or a flicker.
+double ChangedShare(const Picture& a, const Picture& b, int by) {
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 1.0;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > by) {
+                ++changed;
+                break;
+            }
+    return static_cast<double>(changed) / static_cast<double>(a.rgb.size() / 3);
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -212,8 +226,9 @@ TEST_F(WindowTest, BenchRendersTheBenchHouseAndReportsFramesPerSecond) {
 
 TEST_F(WindowTest, ShapesPartlyBehindAWallStillShow) {
     // Two wall boxes with a gap; a wide green box seen only through the gap, a red one only past
-    // the wall's edge, a blue one in front of the wall, a yellow one wholly behind it.
-    ASSERT_EQ(Run("--scene WindowWall --screenshot " + Path("wall.png").string()), 0) << output;
+    // the wall's edge, a blue one in front of the wall, a yellow one wholly behind it. Without the
+    // last pass, whose vignette and grain move the colours near the edge of the view.
+    ASSERT_EQ(Run("--post off --scene WindowWall --screenshot " + Path("wall.png").string()), 0) << output;
     const Picture p = Load(Path("wall.png"));
     ASSERT_TRUE(p.loaded());
     const auto gap = p.at(640, 360);
@@ -255,6 +270,26 @@ TEST_F(WindowTest, PlayingParticleEffectsShowAndGoWithTheirObject) {
     // The red box in the middle is untouched, and the particles go with their objects.
     EXPECT_EQ(playing.at(640, 360), before.at(640, 360));
     EXPECT_LT(MeanDifference(gone, before), 0.5);
+}
+
+// The last pass (vignette, film grain) switched off on its own at high quality, and the choice kept.
+TEST_F(WindowTest, PostOptionSwitchesTheLastPassAndIsKept) {
+    const auto twoFrames = [&](const std::string& name, const std::string& options) {
+        const std::string script =
+            Script(name + ".txt", Lines({"frames 2", "screenshot " + Path(name + "1.png").string(), "frames 1",
+                                         "screenshot " + Path(name + "2.png").string()}));
+        EXPECT_EQ(Run(options + " --scene WindowLit --window --script " + script), 0) << output;
+        return std::pair{Load(Path(name + "1.png")), Load(Path(name + "2.png"))};
+    };
+    const auto [on1, on2] = twoFrames("on", "--quality high --post on");
+    const auto [off1, off2] = twoFrames("off", "--quality high --post off");
+    const auto [kept1, kept2] = twoFrames("kept", "");
+    ASSERT_TRUE(on1.loaded() && on2.loaded() && off1.loaded() && off2.loaded() && kept1.loaded() && kept2.loaded());
+    EXPECT_GT(MeanDifference(on1, on2), 0.05) << "the grain does not change from frame to frame";
+    EXPECT_EQ(MeanDifference(off1, off2), 0.0) << "grain without the last pass";
+    EXPECT_EQ(MeanDifference(kept1, kept2), 0.0) << "--post off was not kept for the next run";
+    // The vignette darkens the floor towards the lower right corner.
+    EXPECT_LT(on1.luminance(1180, 600), off1.luminance(1180, 600) * 0.85);
 }
 
 // The ads need the game's own content: its ad objects, configuration and stand-in networks.
@@ -524,7 +559,7 @@ TEST_F(WindowTest, GalleryShowsEveryLevelItsOwnWayAndTheVillainInTheTorchLight) 
     const fs::path shots = dir_ / "gallery";
     ASSERT_EQ(RunGame("--gallery " + shots.string()), 0) << output;
     std::vector<std::string> names = {"menu_Splash.png", "menu_MainMenu.png", "menu_LevelSelection.png",
-                                      "cutscene01_opening.png", "villain.png"};
+                                      "villain.png"};
     std::vector<Picture> levels;
     for (int level = 1; level <= 15; ++level) {
         char name[32];
@@ -541,6 +576,15 @@ TEST_F(WindowTest, GalleryShowsEveryLevelItsOwnWayAndTheVillainInTheTorchLight) 
     for (std::size_t a = 0; a < levels.size(); ++a)
         for (std::size_t b = a + 1; b < levels.size(); ++b)
             EXPECT_GT(MeanDifference(levels[a], levels[b]), 1.0) << "levels " << a + 1 << " and " << b + 1;
+    // Each cut scene, played to its moment, is seen again a few seconds on: its view has moved.
+    for (const char* scene :
+         {"01_opening", "05", "06_opening", "07", "08", "09", "10", "11", "12", "13", "14"}) {
+        const std::string name = std::string("cutscene") + scene;
+        const Picture at = Load(shots / (name + ".png")), later = Load(shots / (name + "_later.png"));
+        ASSERT_TRUE(at.loaded() && later.loaded()) << name;
+        EXPECT_GT(at.spread(), 4.0) << name << " is blank";
+        EXPECT_GT(ChangedShare(at, later, 12), 0.02) << name << " stands still";
+    }
     // His dark red suit fills the middle of the frame.
     const Picture villain = Load(shots / "villain.png");
     int red = 0, total = 0;

@@ -317,10 +317,11 @@ void AddBenchHouse(Engine& engine, const Options&) {
     if (!engine.HasScene(kBenchHouse)) engine.RegisterScene(kBenchHouse, BuildBenchHouse);
 }
 
-// --quality: kept in the store, so the choice holds for the runs after this one.
+// --quality and --post: kept in the store, so the choice holds for the runs after this one.
 void ApplyQuality(Engine& engine, const Options& options) {
-    if (!options.quality) return;
-    engine.prefs().SetInt(kRenderQualityPref, *options.quality == "low" ? 0 : 1);
+    if (!options.quality && !options.post) return;
+    if (options.quality) engine.prefs().SetInt(kRenderQualityPref, *options.quality == "low" ? 0 : 1);
+    if (options.post) engine.prefs().SetInt(kPostProcessPref, *options.post == "off" ? 0 : 1);
     engine.prefs().Commit();
 }
 
