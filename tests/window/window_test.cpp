@@ -524,6 +524,87 @@ TEST_F(WindowTest, ADragThatBeginsOnABannerDoesNotReachTheStick) {
         << output;
 }
 
+// Level 12's countdown run out (from 3 seconds): its 0 stays behind the dialogue that says so and
+// is gone once the player's click on OK lets the level carry on.
+TEST_F(WindowTest, ASpentCountdownLeavesTheHudWhenTheLevelCarriesOn) {
+    const std::string script = Script(
+        "countdown.txt",
+        Lines({"frames 2",
+               "expect active @LevelManager.Levels[11]",
+               "expect timescale 0",
+               "expect active @Dialouges.Dialouge1Text",
+               "expect active @MissionUI.panelMission",
+               "button @MissionUI.panelMission/btnClose",
+               "button @Dialouges.DialougeBox/btnClose",
+               "frames 1",
+               "expect inactive @MissionUI.panelMission",
+               "expect timescale 1",
+               "expect active @LevelManager.Levels[11]/Van/FrontDoorShut",
+               "expect inactive @LevelManager.Levels[11]/Van/FrontDoorOpen",
+               "expect inactive @LevelManager.Levels[11]/Van/HornRod",
+               "expect inactive @LevelManager.Levels[11]/Countdown",
+               "expect inactive @LevelManager.Levels[11]/GatePoint",
+               "walk to 17.5 0 0.2",
+               "look at @LevelManager.Levels[11]/StreetLamp/StoryZone",
+               "key down W",
+               "until log \"MusicOff\" within 3",
+               "key up W",
+               "frames 1",
+               "expect inactive PlayerInput",
+               "expect inactive @LevelManager.Levels[11]/Villain",
+               "expect inactive @LevelManager.Levels[11]/LevelMusic",
+               "until active @LevelManager.Levels[11]/CutScene within 6",
+               "expect inactive Player",
+               "expect inactive @LevelManager.Levels[11]/Van",
+               "until active Player within 7",
+               "expect inactive @LevelManager.Levels[11]/CutScene",
+               "expect inactive @LevelManager.Levels[11]/StreetLamp",
+               "expect active @LevelManager.Levels[11]/Van",
+               "expect inactive @LevelManager.Levels[11]/Van/FrontDoorShut",
+               "expect active @LevelManager.Levels[11]/Van/FrontDoorOpen",
+               "expect active @LevelManager.Levels[11]/Van/HornRod",
+               "expect active @LevelManager.Levels[11]/Countdown",
+               "button @Dialouges.DialougeBox/btnClose",
+               "frames 1",
+               "walk to 15.55 0 7.2",
+               "walk to 14.55 0 6.5",
+               "look at @LevelManager.Levels[11]/Van/HornRod",
+               "key down A",
+               "frames 15",
+               "key up A",
+               "look at @LevelManager.Levels[11]/Van/HornRod",
+               "key down F",
+               "frames 2",
+               "until text @LevelManager.Levels[11]/Countdown/Timess \"0\" within 10",
+               "frames 2",
+               "key up F",
+               "expect active @Dialouges.Dialouge3Text",
+               "expect active @LevelManager.Levels[11]/Countdown/Timess",
+               "screenshot " + Path("zero.png").string(),
+               "window click 640 595",
+               "frames 2",
+               "expect timescale 1",
+               "expect inactive @LevelManager.Levels[11]/Countdown/Timess",
+               "screenshot " + Path("after.png").string()}));
+    ASSERT_EQ(RunGame("--scene GamePlay --pref level=12 --pref levelUnlock=12 --asset GameData.RemoveAds=true "
+                      "--field Timers.timess=3 --window --script " + script),
+              0)
+        << output;
+    const Picture zero = Load(Path("zero.png")), after = Load(Path("after.png"));
+    ASSERT_TRUE(zero.loaded() && after.loaded());
+    const auto goldIn = [](const Picture& p) {
+        int n = 0;
+        for (int y = 24; y < 80; ++y)
+            for (int x = 590; x < 690; ++x) {
+                const auto c = p.at(x, y);
+                n += c[0] > 200 && c[1] > 150 && c[2] < 120;
+            }
+        return n;
+    };
+    EXPECT_GT(goldIn(zero), 30) << "no 0 at the top while the dialogue is up";
+    EXPECT_EQ(goldIn(after), 0) << "the spent countdown still shows";
+}
+
 // Going to the background during play pauses the level, and the return leaves the pause panel
 // up with no app-open ad over it; in the menus the return still brings the app-open ad.
 TEST_F(WindowTest, LosingFocusInPlayPausesAndTheReturnShowsNoAppOpenAdOverTheLevel) {
