@@ -133,7 +133,8 @@ bool GameManager::SkipOffered() const {
 }
 
 bool GameManager::CutScenePlays() const {
-    return storyCutScene || CutSceneEnvi->activeInHierarchy();
+    const GameObject* opening = CutSceneEnvi.TryGet();
+    return storyCutScene || (opening && opening->activeInHierarchy());
 }
 
 void GameManager::StoryCutSceneStarts() {
@@ -244,7 +245,7 @@ void GameManager::btn_pause() {
     engine().time().timeScale = 0.0;
     pnGamePlay->SetActive(false);
     // The opening's skip is not pressed behind the pause panel; it comes back with the resume.
-    Skip->SetActive(false);
+    if (GameObject* skip = Skip.TryGet()) skip->SetActive(false);
     pnPause->SetActive(true);
 }
 
@@ -254,7 +255,9 @@ void GameManager::btn_resume() {
     engine().time().timeScale = 1.0;
     // Back into a cut scene, the HUD stays hidden until it ends.
     pnGamePlay->SetActive(!CutScenePlays());
-    if (CutSceneEnvi->activeInHierarchy()) Skip->SetActive(SkipOffered());
+    const GameObject* opening = CutSceneEnvi.TryGet();
+    if (GameObject* skip = Skip.TryGet(); skip && opening && opening->activeInHierarchy())
+        skip->SetActive(SkipOffered());
     pnPause->SetActive(false);
 }
 
