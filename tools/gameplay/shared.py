@@ -145,8 +145,8 @@ def level1_opening():
     house; in the back garden he comes from the shed with the girl in his arms; through the back door
     and the hall into the store room; a cut to her in the cage, him at its gate; he turns to look at
     us as the view draws back. The actors are figures of their own, with no collider."""
-    carry, arrive = walk_keys([(7.2, 21.6), (0.3, 11.2), (0.0, 8.5), (1.0, 4.0), (3.0, 3.0), (5.0, 3.0), (9.2, 3.0)],
-                              12.0, 0.85)
+    carry, arrive = walk_keys([(7.2, 21.6), (0.3, 11.2), (0.0, 8.5), (1.0, 4.0), (3.0, 3.0), (5.0, 3.0), (8.3, 3.0)],
+                              12.0, 0.72)
     assert arrive < 50.0, arrive
     # He waits by the shed from the start (out of the first shot) rather than appearing at the cut; from
     # there the shed stands beside the view that follows him, not in front of it.
@@ -161,7 +161,9 @@ def level1_opening():
         # Behind him from the far garden, so the way to the lit back door lies ahead of the view.
         *tracking_keys([6.5, 2.2, 27.5], [2.5, 2.0, 18.5], 12.0, 29.0, on_him),
         *tracking_keys([-1.6, 1.7, 0.8], [-1.2, 1.7, 1.2], 29.0, 41.0, on_him),
-        *tracking_keys([5.2, 1.8, 0.4], [6.0, 1.8, 0.6], 41.0, 49.9, on_him),
+        # Into the store room, seen from beside the cage: the view looks back at him as he comes, so
+        # the girl already behind its bars stays out of the picture until the cut to her.
+        *tracking_keys([10.5, 1.7, 1.2], [10.3, 1.7, 1.5], 41.0, 49.9, on_him),
         key(50, [7.6, 1.9, 2.1], aim([7.6, 1.9, 2.1], [11.0, 1.0, 3.0]), cut=True),
         key(60, [8.2, 1.8, 2.4], aim([8.2, 1.8, 2.4], [11.0, 1.0, 3.0])),
         key(63.5, [6.5, 1.7, 1.8], aim([6.5, 1.7, 1.8], [9.2, 2.1, 3.0])),
