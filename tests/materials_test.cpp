@@ -57,13 +57,6 @@ TEST(MaterialTextures, EveryMaterialHasAPatternOfItsOwnThatTilesWithoutASeam) {
         // The edge of the tile is no harsher a step than its middle.
         EXPECT_LE(Step(t.albedo, true), Step(t.albedo, false) * 2.0 + 4.0);
         EXPECT_LE(Step(t.normal, true), Step(t.normal, false) * 2.0 + 4.0);
-        // The relief is what the normal map holds: how far its normals lean and its cavity darkens.
-        double relief = 0;
-        for (std::size_t i = 0; i < t.normal.size(); i += 4) {
-            const double x = t.normal[i] / 127.5 - 1, y = t.normal[i + 1] / 127.5 - 1;
-            relief += std::sqrt(x * x + y * y) + 1.0 - t.normal[i + 3] / 255.0;
-        }
-        EXPECT_NEAR(t.relief, relief / (kSize * kSize), 0.01);
         // Normals point out of the surface and are of unit length.
         for (std::size_t i = 0; i < t.normal.size(); i += 4 * 97) {
             const double x = t.normal[i] / 127.5 - 1, y = t.normal[i + 1] / 127.5 - 1, z = t.normal[i + 2] / 127.5 - 1;
@@ -79,10 +72,6 @@ TEST(MaterialTextures, AreKeptAndKnowTheirPlaceInTheList) {
     EXPECT_EQ(&TexturesOf(*brick), &TexturesOf(*brick));
     EXPECT_EQ(&Materials()[static_cast<std::size_t>(MaterialIndex("brick"))], brick);
     EXPECT_EQ(MaterialIndex("marble"), -1);
-    // Glass is smooth, brick and gravel deeply jointed.
-    EXPECT_LT(TexturesOf(*FindMaterial("glass")).relief, 0.01f);
-    EXPECT_GT(TexturesOf(*brick).relief, 0.3f);
-    EXPECT_GT(TexturesOf(*FindMaterial("gravel")).relief, 0.3f);
     EXPECT_EQ(MaterialIndex(""), -1);
 }
 

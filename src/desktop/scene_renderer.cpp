@@ -70,11 +70,6 @@ constexpr float kPlanesLast = 1e9f;  // added to a plane's place in the near-to-
 // At high quality the normal maps fade out towards this many metres from the eye (fog and the
 // torch's falloff hide them there), and shapes wholly beyond it are drawn without them.
 constexpr float kBumpsEnd = 9.0f;
-// Materials whose normal map changes a lit pixel by less than this share on average (glass,
-// metal, plastic, paper, skin: under 3 per cent, a step or two in the dim light of the house)
-// are drawn without it: the read costs as much as on brick and shows next to nothing. Models
-// keep it, as their parts may be of other materials.
-constexpr float kFlatRelief = 0.03f;
 
 // A plane's grid: cells no larger than a third of the way to the eye (fog and light change
 // slowly far off), nor than a metre.
@@ -105,19 +100,16 @@ MeshId MeshFor(ShapeKind kind, float pixels) {
     return render::kBoxMesh;
 }
 
-// What a material draws with: its texture layer (0 is the plain one), repeats per metre and
-// whether its normal map shows (see kFlatRelief).
+// What a material draws with: its texture layer (0 is the plain one) and repeats per metre.
 struct Surface {
     float layer = 0.0f;
     float repeat = 1.0f;
-    bool bumps = false;
 };
 
 Surface SurfaceOf(const std::string& material) {
     const int index = material.empty() ? -1 : MaterialIndex(material);
     if (index < 0) return {};
-    const MaterialTextures& t = TexturesOf(Materials()[static_cast<std::size_t>(index)]);
-    return {static_cast<float>(index + 1), 1.0f / t.metres, t.relief >= kFlatRelief};
+    return {static_cast<float>(index + 1), 1.0f / TexturesOf(Materials()[static_cast<std::size_t>(index)]).metres};
 }
 
 // A shape, a prop or a figure as it is drawn this frame: which mesh, where, its material and
@@ -1256,13 +1248,11 @@ void SceneRenderer::Impl::DrawRuns(std::size_t program, bool planes) {
     ++stats->drawCalls;
 }
 
-// The program of a shape at high quality: the normal maps only near the eye and on materials
-// whose relief shows, the torch only
+// The program of a shape at high quality: the normal maps only near the eye, the torch only
 // where its cone and reach come to the shape's bounding sphere (outside them it gives nothing),
 // the lamp's shadow map only when the shape's strongest light has one.
 std::size_t SceneRenderer::Impl::HighProgramFor(const Instance& in) const {
-    const auto shading = in.nearest < kBumpsEnd && (in.model || in.surface.bumps) ? render::ShapeShading::Bumped
-                                                                     : render::ShapeShading::Shadowed;
+    const auto shading = in.nearest < kBumpsEnd ? render::ShapeShading::Bumped : render::ShapeShading::Shadowed;
     const int strongest = static_cast<int>(in.lights[0]) - 1;
     const bool lampShadow = strongest >= 0 && (strongest == shadowedLamps[0] || strongest == shadowedLamps[1]);
     if (!torch) return ProgramOf(shading, false, lampShadow);

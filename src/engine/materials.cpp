@@ -338,7 +338,6 @@ MaterialTextures Generate(std::size_t index) {
     out.metres = recipe.metres;
     out.albedo.resize(static_cast<std::size_t>(n * n * 4));
     out.normal.resize(static_cast<std::size_t>(n * n * 4));
-    double lean = 0.0, dark = 0.0;
     const auto heightAt = [&](int x, int y) { return texels[static_cast<std::size_t>(Wrap(y, n) * n + Wrap(x, n))].height; };
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
@@ -356,10 +355,7 @@ MaterialTextures Generate(std::size_t index) {
             out.normal[i * 4 + 1] = Byte(0.5f - 0.5f * dy / len);
             out.normal[i * 4 + 2] = Byte(0.5f + 0.5f / len);
             out.normal[i * 4 + 3] = Byte(0.55f + 0.45f * std::min(t.height * 2.0f, 1.0f));
-            lean += std::sqrt(dx * dx + dy * dy) / len;
-            dark += 1.0f - static_cast<float>(out.normal[i * 4 + 3]) / 255.0f;
         }
-    out.relief = static_cast<float>((lean + dark) / (n * n));
     return out;
 }
 

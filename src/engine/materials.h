@@ -35,10 +35,6 @@ struct MaterialTextures {
     //           0.5 + 0.5 * n, and the cavity (255 open, lower in grooves and gaps) in a.
     std::vector<std::uint8_t> albedo;
     std::vector<std::uint8_t> normal;
-    // How much the normal map changes a lit pixel, 0 to 1: the mean over the texels of how far
-    // the normal leans (the sine of its angle to the surface's) and how deep the cavity darkens.
-    // A material whose relief is below what a pixel's 8 bits show can be drawn without it.
-    float relief = 0.0f;
 };
 
 // The textures of a known material, generated from its seed on first use and kept for the life
