@@ -1,18 +1,21 @@
 // What a scene load costs: building a scene of 10k, 100k and 1M objects from its parsed file
 // (pass 1 to 3, nothing placed), the same placed and then replaced, a million children of one
-// object, one animator of up to 200k parameters, and a level switch of the shipped gameplay
-// scene (the file kept between loads, the level's objects built, placed and started, one frame
-// run). Figures are ns per object, or ms
-// per switch; repetitions are interleaved.
+// object, one animator of up to 200k parameters, the shipped gameplay scene built from its kept
+// parse, and a level switch of it (the file kept between loads, the level's objects built, placed
+// and started, one frame run). Figures are ns per object, or ms per build or switch; repetitions
+// are interleaved.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "app/game_classes.h"
 #include "app/runner.h"
 #include "bench_support.h"
+#include "engine/frontend_api/audio_mix.h"
 #include "engine/scene_loader.h"
 #include "platform/engine.h"
 
@@ -119,6 +122,70 @@ void BM_LevelSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelSwitch)->Arg(1)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond);
 
+// The shipped gameplay scene built as a level switch builds it (the file kept between loads, all
+// fifteen levels staged with their fields set and checked), or read and parsed first as a scene
+// file met for the first time is; nothing placed. Figures are ms per build.
+void GamePlayBuild(benchmark::State& state, bool keptParse) {
+    RegisterGameClasses();
+    Options options = ParseOptions({"--scene", "GamePlay"});
+    options.contentDir = DH_CONTENT_DIR;
+    Session session(options, RunKind::Script);
+    Engine& e = session.engine();
+    const std::string path = DH_CONTENT_DIR "/scenes/GamePlay.json";
+    const SceneBuilder kept = SceneFileBuilder(path);
+    std::size_t roots = 0;
+    for (auto _ : state) {
+        StagedScene staged;
+        if (keptParse)
+            kept(e, staged);
+        else
+            BuildSceneFromFile(e, path, staged);
+        roots = staged.roots.size();
+    }
+    benchmark::DoNotOptimize(roots);
+}
+void BM_GamePlayBuild(benchmark::State& state) { GamePlayBuild(state, true); }
+BENCHMARK(BM_GamePlayBuild)->Unit(benchmark::kMillisecond);
+void BM_GamePlayParseAndBuild(benchmark::State& state) { GamePlayBuild(state, false); }
+BENCHMARK(BM_GamePlayParseAndBuild)->Unit(benchmark::kMillisecond);
+
+// Start-up: the clip lengths of the shipped sounds read from the wave headers, as the game reads
+// them, beside the same lengths taken from fully decoded clips. Figures are ms per folder.
+void ClipLengths(benchmark::State& state, bool decode) {
+    const std::string dir = DH_CONTENT_DIR "/audio";
+    std::vector<std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        if (f.path().extension() == ".wav") files.push_back(f.path().string());
+    Engine e;
+    for (auto _ : state) {
+        if (!decode) {
+            benchmark::DoNotOptimize(RegisterClipLengths(e.audio(), dir));
+            continue;
+        }
+        double total = 0.0;
+        for (const std::string& f : files)
+            if (const auto clip = LoadWav(f)) total += clip->seconds();
+        benchmark::DoNotOptimize(total);
+    }
+}
+void BM_ClipLengthsFromHeaders(benchmark::State& state) { ClipLengths(state, false); }
+BENCHMARK(BM_ClipLengthsFromHeaders)->Unit(benchmark::kMillisecond);
+void BM_ClipLengthsDecoded(benchmark::State& state) { ClipLengths(state, true); }
+BENCHMARK(BM_ClipLengthsDecoded)->Unit(benchmark::kMillisecond);
+
+// Start-up of a script run: content found, clip lengths, a new preference store in a run folder of
+// its own, scenes registered, set-up hooks run; no scene built. Figures are ms per start-up.
+void BM_SessionSetup(benchmark::State& state) {
+    RegisterGameClasses();
+    Options options = ParseOptions({"--scene", "GamePlay"});
+    options.contentDir = DH_CONTENT_DIR;
+    for (auto _ : state) {
+        Session session(options, RunKind::Script);
+        benchmark::DoNotOptimize(&session.engine());
+    }
+}
+BENCHMARK(BM_SessionSetup)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace dh
 
@@ -126,6 +193,10 @@ int main(int argc, char** argv) {
     dh::bench::Initialize(argc, argv, 3);
     dh::bench::RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const double r = reporter.MedianRatio("BM_GamePlayBuild", "BM_GamePlayParseAndBuild"); r > 0)
+        std::printf("gameplay scene built from its kept parse: %.2fx the time of reading and parsing it first\n", r);
+    if (const double r = reporter.MedianRatio("BM_ClipLengthsFromHeaders", "BM_ClipLengthsDecoded"); r > 0)
+        std::printf("clip lengths from the wave headers: %.2fx the time of decoding the clips\n", r);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,7 +5,8 @@
 // doors shut, furniture in every room): its build, and nearest-point and path queries through our
 // API next to the same queries made directly on Detour, on the house's mesh and the largest
 // level's; goal: our queries within 1.2x of raw Detour. Every query pair is also compared answer for
-// answer, and the share that agree is reported.
+// answer, and the share that agree is reported. A chase frame in the house, the player out of
+// reach and walking.
 //
 // Runs with interleaved repetitions by default (a ratio on this shared machine swings without
 // them) and prints the median ratio of each of our queries to Detour's at the end.
@@ -205,8 +206,12 @@ GameObject* DoorOf(Engine& e) {
 }
 
 // A navigation of the bench's own over the level's scene, so that only its update is timed: the
-// frames in between (the villain walking on the engine's own mesh) are not.
+// frames in between (the villain walking on the engine's own mesh) are not. Argument 0: the door
+// switched off and on again, the same two inputs over and over (after the first two updates its
+// tiles are copies of earlier builds); 1: only the switching on is timed, each time a tenth of a
+// millimetre further along, so that every timed update builds its tiles anew.
 void BM_DoorToggleLargestShippedLevel(benchmark::State& state) {
+    const bool fresh = state.range(0) != 0;
     const int level = LargestLevel();
     Level l(level);
     Navigation nav(l.engine);
@@ -216,23 +221,32 @@ void BM_DoorToggleLargestShippedLevel(benchmark::State& state) {
         state.SkipWithError("no door");
         return;
     }
-    int tiles = 0;
-    double full = 0.0;
+    const Vec3 at = door->transform().position();
+    int tiles = 0, step = 0;
+    double full = 0.0, reused = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (fresh) {
+            door->SetActive(false);
+            l.engine.Frame(1.0 / 60.0);
+            nav.mesh();
+            door->transform().SetPosition(at + Vec3(1e-4f * static_cast<float>(++step % 4000), 0.0f, 0.0f));
+        }
         door->SetActive(!door->activeSelf());
         l.engine.Frame(1.0 / 60.0);
         state.ResumeTiming();
         benchmark::DoNotOptimize(nav.mesh().polygonCount());
         tiles = nav.lastBuild().tiles;
         full += nav.lastBuild().full ? 1.0 : 0.0;
+        reused += nav.lastBuild().reused;
     }
     state.counters["level"] = level;
     state.counters["tiles"] = tiles;
     state.counters["full_builds"] = full;
+    state.counters["reused"] = benchmark::Counter(reused, benchmark::Counter::kAvgIterations);
     state.SetLabel(door->Path());
 }
-BENCHMARK(BM_DoorToggleLargestShippedLevel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DoorToggleLargestShippedLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_BuildHouse(benchmark::State& state) {
     const NavGeometry house = House();
@@ -400,6 +414,42 @@ void BM_FrameWithColliderCheck(benchmark::State& state) {
 }
 // Argument 0: the same frame without an agent (nothing asks for the mesh), the engine's floor.
 BENCHMARK(BM_FrameWithColliderCheck)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// A chase in the house, per frame: the villain's agent is given the player's place every frame.
+// Argument 0: the player waits in a closed cupboard in a far room, out of reach, so the villain
+// stands at the end of a partial path (the search reaches every polygon of the house); 1: the
+// player walks a centimetre a frame through the villain's room, every frame a new goal.
+void BM_ChaseFrame(benchmark::State& state) {
+    const bool walking = state.range(0) != 0;
+    NavGeometry house = House();
+    const float x = -kSide * 0.5f + kRoom * 0.5f + 2.5f, z = x;  // the first room's far corner
+    for (const auto& [at, size] : {std::pair{Vec3(x, 1.25f, z - 1.5f), Vec3(3.3f, 2.5f, 0.3f)},
+                                   std::pair{Vec3(x, 1.25f, z + 1.5f), Vec3(3.3f, 2.5f, 0.3f)},
+                                   std::pair{Vec3(x - 1.5f, 1.25f, z), Vec3(0.3f, 2.5f, 3.3f)},
+                                   std::pair{Vec3(x + 1.5f, 1.25f, z), Vec3(0.3f, 2.5f, 3.3f)}})
+        house.AddBox(at, kNoTurn, size, false);
+    Engine e;
+    e.SetPhysics(nullptr);
+    if (!e.navigation().BuildFrom(house, NavBuildSettings{})) {
+        state.SkipWithError("build failed");
+        return;
+    }
+    const float far = kSide * 0.5f - kRoom * 0.5f;
+    GameObject& bear = e.CreateObject("Bear");
+    bear.transform().SetPosition({far, 0.0f, far});
+    auto& agent = bear.AddComponent<NavMeshAgent>();
+    agent.speed = 4.0f;
+    Vec3 goal = walking ? Vec3(far - 3.0f, 0.0f, far - 4.0f) : Vec3(x, 0.0f, z);
+    auto frame = [&] {
+        if (walking) goal.x = far - 3.0f + std::fmod(goal.x - (far - 3.0f) + 0.01f, 6.0f);
+        agent.SetDestination(goal);
+        e.Frame(1.0 / 60.0);
+    };
+    for (int i = 0; i < 1200; ++i) frame();  // the villain has come as near as it can
+    for (auto _ : state) frame();
+    state.counters["partial"] = agent.pathStatus() == NavPathStatus::Partial ? 1 : 0;
+}
+BENCHMARK(BM_ChaseFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Keeps the median of each benchmark's repetitions (its only run without repetitions) and prints
 // each of our queries' median next to Detour's at the end.

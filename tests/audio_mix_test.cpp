@@ -93,6 +93,8 @@ TEST(ParseWav, ReadsEverySampleFormatAsMono) {
         ASSERT_EQ(clip->samples.size(), c.samples.size()) << c.what;
         for (std::size_t i = 0; i < c.samples.size(); ++i)
             EXPECT_NEAR(clip->samples[i], c.samples[i], 1e-6f) << c.what;
+        // The length read without the samples is the decoded clip's.
+        EXPECT_EQ(WavSeconds(c.file).value(), clip->seconds()) << c.what;
     }
     EXPECT_EQ(ParseWav(Wave(1, 1, 22050, 16, Pcm16({1, 2}))).value().rate, 22050);
 }
@@ -108,6 +110,9 @@ TEST(ParseWav, RefusesWhatItCannotPlay) {
     for (const auto& [bytes, why] : cases) {
         std::string error;
         EXPECT_FALSE(ParseWav(bytes, &error));
+        EXPECT_EQ(error, why);
+        error.clear();
+        EXPECT_FALSE(WavSeconds(bytes, &error));
         EXPECT_EQ(error, why);
     }
     std::string error;

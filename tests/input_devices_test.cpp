@@ -71,6 +71,29 @@ TEST_F(Devices, KeyboardMovesOnBothAxes) {
     }
 }
 
+// A quick tap on a slow frame: down and up arrive before the frame runs. The game still sees
+// the key go down (Esc pauses), and up in the frame after; a key held across frames is not held
+// longer for it.
+TEST_F(Devices, AKeyTappedBetweenTwoFramesGoesDownInTheNextAndUpInTheOneAfter) {
+    for (int tap = 0; tap < 2; ++tap) {  // the second right after the first: a second press
+        SCOPED_TRACE(tap);
+        devices.Keyboard(Key::Escape, true);
+        devices.Keyboard(Key::Escape, false);
+        Frame();
+        EXPECT_TRUE(w->input().GetKeyDown(Key::Escape));
+        Frame();
+        EXPECT_FALSE(w->input().GetKey(Key::Escape));
+        EXPECT_TRUE(w->input().GetKeyUp(Key::Escape));
+    }
+
+    devices.Keyboard(Key::W, true);
+    Frame();
+    devices.Keyboard(Key::W, false);
+    Frame();
+    EXPECT_FALSE(w->input().GetKey(Key::W));
+    EXPECT_FLOAT_EQ(Axis("Vertical"), 0.0f);
+}
+
 TEST_F(Devices, ButtonPressRunsItsOperationNextFrameWhenLetGoOverIt) {
     Button& b = MakeButton("btn_play", {500, 300, 280, 80});
     Refresh();

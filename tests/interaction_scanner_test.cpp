@@ -260,6 +260,16 @@ TEST(InteractionRows, OpenablesSetTheirParameterAndOpenTheirWay) {
             EXPECT_TRUE(On(s.io->DetectOutofWindowCollider.get()));
         }
         EXPECT_EQ(On(s.pickup), c.withKey);  // the key's prompt stays: the door shows only its own
+        // Open now: the prompt stays on but acts on nothing, so no front end shows it; shut, it
+        // acts again.
+        s.Frame(false);
+        EXPECT_TRUE(On(s.hand));
+        EXPECT_EQ(s.hand->GetComponent<TouchKey>()->actsNow, !c.opens);
+        if (c.opens) {
+            looked.GetComponent<Animator>()->SetBool(c.param, false);
+            s.Frame(false);
+            EXPECT_TRUE(s.hand->GetComponent<TouchKey>()->actsNow);
+        }
     }
 }
 
@@ -386,6 +396,20 @@ TEST(InteractionRows, TheMusicHornStartsAndStopsTheDanceOncePerPress) {
     ExpectTuning(s.villain(), {1, 30, 30});
     EXPECT_EQ(s.lw.pref("MusicOn"), 1);  // never written back to 0 here
     EXPECT_EQ(s.w().CountLogged("MusicPicked"), 2);
+
+    // On again, then the countdown's end switches the music off for the chase: the prompt offers
+    // the music again and the next press starts it.
+    s.Frame(false);
+    s.Frame(true);
+    EXPECT_TRUE(On(&s["DanceMusic"]));
+    s["DanceMusic"].SetActive(false);
+    s.Frame(false);
+    EXPECT_EQ(s.label(s.pickup), "Play music");
+    s.Frame(true);
+    EXPECT_EQ(s.w().CountLogged("Music On"), 3);
+    EXPECT_EQ(s.w().CountLogged("Music Off"), 1);
+    EXPECT_TRUE(On(&s["DanceMusic"]));
+    EXPECT_EQ(s.label(s.pickup), "Stop music");
 }
 
 TEST(InteractionSequences, ClimbingOutBlindsTheVillainFromAfarAndResetsItThreeSecondsLater) {

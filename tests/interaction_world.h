@@ -12,6 +12,7 @@
 #include "platform/animator.h"
 #include "platform/player.h"
 #include "platform/render.h"
+#include "platform/touch.h"
 
 namespace dh::test {
 
@@ -163,6 +164,7 @@ private:
     }
     GameObject& Prompt(const std::string& name) {
         GameObject& p = Child(*lw.g.canvas, name, false);
+        p.AddComponent<TouchKey>();  // the interact key's button, as in the game's scene
         Child(p, "Label").AddComponent<Text>();
         return p;
     }

@@ -162,5 +162,38 @@ TEST(LevelflowBriefing, ALevelWithoutAMissionShowsThePanelWithoutText) {
     }
 }
 
+// The briefing as the game lays it out: the mission, the keys legend below it, the close button
+// below that, in a panel sized for all three. Without the legend (a later level start) the button
+// takes the legend's place and the panel shortens by as much; the help button brings both back.
+TEST(LevelflowBriefing, ThePanelClosesUpWhenTheKeysLegendIsHidden) {
+    LevelWorld lw(2);
+    lw.w.engine().prefs().SetInt("KeysLegendShown", 1);
+    Briefing b = AddBriefing(lw, {"one", "two"});
+    Image& back = b.panel->AddComponent<Image>();
+    back.rect = {280, 90, 720, 330};
+    b.text->rect = {300, 100, 680, 110};
+    GameObject& legend = b.panel->CreateChild("txtKeys");
+    legend.AddComponent<Text>().rect = {300, 212, 680, 120};
+    b.ui->keysLegend = &legend;
+    Button& close = b.panel->CreateChild("btnClose").AddComponent<Button>();
+    close.rect = {540, 350, 200, 56};
+    lw.w.Frames(1);
+    ASSERT_TRUE(b.panel->activeSelf());
+    EXPECT_FALSE(legend.activeSelf());
+    EXPECT_FLOAT_EQ(close.rect.y, 212.0f);
+    EXPECT_FLOAT_EQ(back.rect.h, 330.0f - 138.0f);
+    EXPECT_FLOAT_EQ(b.text->rect.y, 100.0f);
+    for (int round = 0; round < 2; ++round) {
+        lw.Call(*b.ui, "btnOpenBriefing");
+        EXPECT_TRUE(legend.activeSelf());
+        EXPECT_FLOAT_EQ(close.rect.y, 350.0f);
+        EXPECT_FLOAT_EQ(back.rect.h, 330.0f);
+        EXPECT_FLOAT_EQ(legend.GetComponent<Text>()->rect.y, 212.0f);
+        lw.Call(*b.ui, "btnCloseBriefing");
+        EXPECT_FLOAT_EQ(close.rect.y, 212.0f);
+        EXPECT_FLOAT_EQ(back.rect.h, 192.0f);
+    }
+}
+
 }  // namespace
 }  // namespace dh

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "platform/animator.h"
 #include "platform/engine.h"
 
 namespace dh {
@@ -100,6 +101,50 @@ TEST(MotionPath, AnActorEntersAndLeavesAtItsKeys) {
     s.scene->SetActive(false);
     s.scene->SetActive(true);
     EXPECT_FALSE(body.activeSelf());
+}
+
+TEST(MotionPath, AnActorWalksBetweenTheKeysThatSaySoAndStandsFromAgain) {
+    Shot s;
+    Animator& animator = s.camera->AddComponent<Animator>();
+    animator.parameters = {AnimParam{"walking", AnimParamKind::Bool, false}};
+    AnimClip walk, stand;
+    walk.name = "Walk";
+    walk.loop = true;
+    walk.param = "walking";
+    stand.name = "Idle";
+    stand.loop = true;
+    animator.clips = {walk, stand};
+    s.path->keys[1].pose = "walking";  // sets off at 2 s, stops at the cut at 6 s
+    s.path->keys[2].pose = "walking";
+    s.scene->SetActive(true);
+    s.w.Frames(20, 0.05);
+    EXPECT_FALSE(animator.GetBool("walking"));
+    EXPECT_EQ(animator.currentClip(), "Idle");
+    s.w.Frames(21, 0.05);  // 2.05 s
+    EXPECT_TRUE(animator.GetBool("walking"));
+    EXPECT_EQ(animator.currentClip(), "Walk");
+    s.w.Frames(80, 0.05);  // 6.05 s
+    EXPECT_FALSE(animator.GetBool("walking"));
+    EXPECT_EQ(animator.currentClip(), "Idle");
+    // Switched off while walking and on again: standing at the start, as the first key says.
+    s.scene->SetActive(false);
+    s.scene->SetActive(true);
+    s.w.Frames(41, 0.05);
+    s.scene->SetActive(false);
+    s.scene->SetActive(true);
+    EXPECT_FALSE(animator.GetBool("walking"));
+}
+
+TEST(MotionPath, AnActorWhoStandsBetweenTwoKeysStaysOnHisSpotWhileHeTurns) {
+    // He stands at (1, 0, 1) for 5 s, turning round, and then walks off to (3, 0, 1) and on.
+    Shot s;
+    s.path->keys = {Key(0.0f, {1, 0, 1}), Key(5.0f, {1, 0, 1}, {0, 120, 0}), Key(6.0f, {3, 0, 1}, {0, 90, 0}),
+                    Key(7.0f, {3, 0, 3}, {0, 0, 0})};
+    for (const float t : {0.5f, 2.5f, 4.9f}) {
+        EXPECT_LT(glm::length(s.path->Sample(t).position - Vec3(1, 0, 1)), 1e-6f) << t;
+        EXPECT_GT(AngleDegrees(s.path->Sample(t).rotation, QuatFromEulerDegrees({0, 0, 0})), 1.0f) << t;
+    }
+    EXPECT_GT(s.path->Sample(5.5f).position.x, 1.5f);
 }
 
 TEST(MotionPath, FollowsAnActorItIsToldToFace) {

@@ -201,6 +201,83 @@ TEST_F(SceneNavTest, TilesUpdatedAfterEachChangeAnswerAsAWholeBuildOfTheSceneThe
     EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Complete);  // through the open door
 }
 
+// A barrier switched on and off again: from the second time on, its tiles are copied from the
+// builds of the same input before, and the mesh answers as a whole build of the scene then.
+TEST_F(SceneNavTest, TilesOfAnInputSeenBeforeAreCopiedAndAnswerAsAWholeBuild) {
+    GameObject* barrier = w->FindPath("Barrier");
+    for (int i = 0; i < 6; ++i) {
+        barrier->SetActive(!barrier->activeSelf());
+        w.Frames(1);
+        const NavBuildStats stats = nav().lastBuild();
+        EXPECT_FALSE(stats.full) << i;
+        EXPECT_GT(stats.tiles, 0) << i;
+        // The first switch builds; the scene's first state was built whole (and kept) before.
+        EXPECT_EQ(stats.reused, i == 0 ? 0 : stats.tiles) << i;
+        NavMesh whole;
+        ASSERT_TRUE(whole.Build(GeometryOf(CollectSources(w.engine())), nav().mesh().settings())) << i;
+        EXPECT_EQ(nav().mesh().polygonCount(), whole.polygonCount()) << i;
+        EXPECT_EQ(Answers(nav().mesh()), Answers(whole)) << i;
+    }
+    EXPECT_EQ(PathStatus(kSouth, kNorth), NavPathStatus::Partial);  // on again after six switches
+}
+
+// Between two changes to the scene only the colliders that can take part are read each frame;
+// every way a collider comes, goes, moves or changes must still reach the mesh as a whole scan of
+// the scene's colliders would take it in.
+TEST(SceneNav, EveryKindOfColliderChangeReachesTheMesh) {
+    World w;
+    auto box = [&](const char* name, GameObject* parent, Vec3 at, Vec3 size) -> BoxCollider& {
+        GameObject& o = w.Object(name, parent);
+        o.transform().SetPosition(at);
+        auto& c = o.AddComponent<BoxCollider>();
+        c.size = size;
+        return c;
+    };
+    box("Floor", nullptr, {0, -0.1f, 0}, {20, 0.2f, 20}).walkable = true;
+    GameObject& other = w.Object("OtherLevel");  // a level not being played, its crates off
+    auto& far = box("FarCrate", &other, {-6, 0.5f, -6}, {2, 1, 2});
+    box("GoneCrate", &other, {6, 0.5f, -6}, {2, 1, 2});
+    other.SetActive(false);
+    auto& crate = box("Crate", nullptr, {-6, 0.5f, 6}, {2, 1, 2});
+    auto& wall = box("Wall", nullptr, {0, 1.25f, 0}, {12, 2.5f, 0.2f});
+    auto& pillar = box("Pillar", nullptr, {6, 1, 6}, {1, 2, 1});
+    GameObject& shed = w.Object("Shed");
+    shed.SetActive(false);
+    GameObject& bear = w.Object("Bear");
+    bear.transform().SetPosition({2.6f, 0, -3});
+    bear.AddComponent<NavMeshAgent>();
+    w.Frames(2);
+    ASSERT_TRUE(w->navigation().mesh().valid());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a level switched on", [&] { other.SetActive(true); }},
+        {"a collider disabled", [&] { wall.SetEnabled(false); }},
+        {"and enabled again", [&] { wall.SetEnabled(true); }},
+        {"made a trigger", [&] { crate.isTrigger = true; }},
+        {"made kinematic", [&] { pillar.isKinematic = true; }},
+        {"made walkable", [&] { wall.walkable = true; }},
+        {"resized", [&] { wall.size = {6, 2.5f, 0.2f}; }},
+        {"moved under an inactive parent", [&] { crate.isTrigger = false, crate.gameObject().SetParent(&shed); }},
+        {"the level off, a crate moved in it", [&] {
+             other.SetActive(false);
+             far.transform().SetPosition({-2, 0.5f, -6});
+         }},
+        {"a collider made in it", [&] { box("NewCrate", &other, {2, 0.5f, -6}, {2, 1, 2}); }},
+        {"one destroyed in it", [&] { w->Destroy(*other.children().at(1)); }},
+        {"the level on again", [&] { other.SetActive(true); }},
+        {"the shed on", [&] { shed.SetActive(true); }},
+        {"a live one destroyed", [&] { w->Destroy(wall); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        w.Frames(3);  // a move is taken in once it has stood still for a frame
+        NavMesh whole;
+        ASSERT_TRUE(whole.Build(GeometryOf(CollectSources(w.engine())), w->navigation().mesh().settings())) << what;
+        EXPECT_EQ(w->navigation().mesh().polygonCount(), whole.polygonCount()) << what;
+        EXPECT_EQ(Answers(w->navigation().mesh()), Answers(whole)) << what;
+    }
+}
+
 // Colliders the grid cannot hold (a size past any floor, not a finite number, a tower kilometres
 // tall) are left out and named in the log, once; the mesh of the rest is built.
 TEST(SceneNav, AColliderTheGridCannotHoldIsLeftOutAndNamed) {
@@ -276,6 +353,15 @@ TEST(SceneNav, CollidersMadeByCodeAreTakenIn) {
     ASSERT_TRUE(agent.SetDestination({3, 0, 3}));
     w.Seconds(3.0);
     EXPECT_LT(Distance(bear.transform().position(), {3, 0, 3}), 0.01f);
+
+    // A collider carried below the agent's object leaves the floor under it walkable.
+    GameObject& bag = w.Object("Bag", &w.Object("Hand", &bear));
+    bag.AddComponent<BoxCollider>().size = {1, 1, 1};
+    bag.transform().SetPosition({3, 0.5f, 3});
+    w.Frames(2);
+    Vec3 under;
+    ASSERT_TRUE(w->navigation().SamplePosition({3, 0.3f, 3}, 0.5f, &under));
+    EXPECT_LT(Distance(under, {3, 0, 3}), 0.05f);
 
     // Switching the lamp's collider on makes it an obstacle at once.
     const uint64_t before = w->navigation().generation();

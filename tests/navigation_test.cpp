@@ -223,6 +223,40 @@ TEST_F(YardTest, AgentToAnUnreachablePointStopsOutsideTheBox) {
     EXPECT_LT(Distance(agent.transform().position(), kInsideBox), 3.5f);
 }
 
+// A chaser gives its destination again every frame (the player it hunts out of reach, waiting):
+// each plan starts where the agent stands, on the mesh in use, even when the mesh changed only
+// in tiles far from both ends.
+TEST_F(YardTest, TheSameDestinationEveryFrameFollowsTheAgentAndTheMesh) {
+    NavGeometry closed = Yard();
+    closed.AddBox({7.0f, 1.25f, 0.0f}, kNoTurn, {6.2f, 2.5f, 0.3f}, false);  // the gap shut
+    ASSERT_TRUE(nav().BuildFrom(closed, NavBuildSettings{}));
+    NavMeshAgent& agent = Agent(kB);
+    auto chase = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_TRUE(agent.SetDestination(kA));
+            w.Frames(1);
+        }
+    };
+    chase(300);
+    EXPECT_EQ(agent.velocity(), Vec3(0.0f));
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Partial);
+    EXPECT_LT(Distance(agent.transform().position(), {kA.x, 0.0f, 0.0f}), 0.6f);  // at the wall
+
+    // Warped away: the same goal, planned from the new place.
+    ASSERT_TRUE(agent.Warp({8.0f, 0.0f, -6.0f}));
+    chase(1);
+    EXPECT_GT(agent.remainingDistance(), 12.0f);
+    chase(600);
+    EXPECT_EQ(agent.velocity(), Vec3(0.0f));
+    EXPECT_LT(Distance(agent.transform().position(), {kA.x, 0.0f, 0.0f}), 0.6f);
+
+    // The gap opens: on the new mesh the goal is reached round the wall's end.
+    ASSERT_TRUE(nav().BuildFrom(Yard(), NavBuildSettings{}));
+    chase(600);
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
+    EXPECT_LT(Distance(agent.transform().position(), kA), 0.05f);
+}
+
 TEST_F(YardTest, NothingMovesWhileTimeIsFrozen) {
     NavMeshAgent& agent = Agent(kB);
     ASSERT_TRUE(agent.SetDestination(kA));

@@ -102,6 +102,49 @@ TEST(ParticleSimulation, SameParticlesEveryRunAndTheGamesGeneratorUntouched) {
     EXPECT_EQ(a.w->random().Range(0, 1 << 30), plain->random().Range(0, 1 << 30));
 }
 
+TEST(ParticleSimulation, APrewarmedEffectIsInItsSteadyStateOnItsFirstFrame) {
+    // Switched on as a cut scene switches on a fire: hidden, set up, shown.
+    const auto lit = [](Fx& f, float prewarm) {
+        f.object->SetActive(false);
+        f.fx->drift = {0.0f, 1.0f, 0.0f};
+        f.fx->prewarmSeconds = prewarm;
+        f.object->SetActive(true);
+        f.w.Frames(1);
+    };
+    Fx cold, warm, again;
+    lit(cold, 0.0f);
+    lit(warm, 5.0f);
+    lit(again, 5.0f);
+    EXPECT_LE(cold.fx->particles().size(), 2u) << "without a pre-warm an effect starts from nothing";
+    // A lifetime's worth, from just born to about to die.
+    EXPECT_NEAR(static_cast<double>(warm.fx->particles().size()), 30.0, 1.0);
+    EXPECT_GT(warm.fx->particles().front().age, 0.95f);
+    EXPECT_LT(warm.fx->particles().back().age, 0.05f);
+    EXPECT_DOUBLE_EQ(warm.fx->time(), again.fx->time());
+    EXPECT_LT(warm.fx->time(), 0.1) << "the clock starts at zero";
+    ASSERT_EQ(warm.fx->particles().size(), again.fx->particles().size());
+    for (std::size_t i = 0; i < warm.fx->particles().size(); ++i)
+        EXPECT_EQ(warm.fx->particles()[i].position, again.fx->particles()[i].position);
+
+    // It goes on as an effect that had been emitting all along: the same count a lifetime later.
+    warm.w.Seconds(1.5);
+    EXPECT_NEAR(static_cast<double>(warm.fx->particles().size()), 30.0, 1.0);
+
+    // A short effect that does not loop is warmed by no more than it emits.
+    Fx puff;
+    puff.fx->loop = false;
+    puff.fx->duration = 0.3f;
+    lit(puff, 5.0f);
+    EXPECT_NEAR(static_cast<double>(puff.fx->particles().size()), 9.0, 1.5);
+
+    // A restart while the last particles still fade adds no second warm-up on top of them.
+    warm.fx->Stop();
+    warm.w.Seconds(0.2);
+    const std::size_t fading = warm.fx->particles().size();
+    warm.fx->Play();
+    EXPECT_EQ(warm.fx->particles().size(), fading);
+}
+
 TEST(ParticleSimulation, AHugeRateKeepsTheCap) {
     Fx f;
     f.fx->rate = 1e7f;

@@ -536,6 +536,41 @@ TEST_F(Triggers, ShapesWhollyInsideATriggerCountForEveryPairOfKinds) {
                                                     "bubble Enter stone"}));
 }
 
+// Where a box trigger starts to count a ball or a turned capsule: at its faces to a millimetre, and
+// at its edges as the contact test has always seen a box volume, rounded by its 4 cm margin.
+TEST_F(Triggers, ABoxTriggersEdgesAsTheContactTestSeesThem) {
+    auto& pole = Placed(w, "pole", {0, 0, -9}, {0, 0, 90}).AddComponent<CapsuleCollider>();  // lying along x
+    pole.radius = 0.2f;
+    pole.height = 1.0f;  // a straight part of 0.6 m
+    pole.isKinematic = true;
+    struct Case {
+        const char* what;
+        GameObject* body;
+        Vec3 at;
+        bool touches;
+    };
+    // The rounded edge at x = y = 1 meets a ball of 0.25 m where its centre is 0.29 m from the
+    // edge's core at 0.96, 0.96: at 0.96 + 0.29 / sqrt(2) = 1.16506 on the diagonal.
+    const Case cases[] = {
+        {"ball, face, in", &ball, {0, 0, 1.249f}, true},    {"ball, face, out", &ball, {0, 0, 1.251f}, false},
+        {"ball, edge, in", &ball, {1.164f, 1.164f, 0}, true}, {"ball, edge, out", &ball, {1.166f, 1.166f, 0}, false},
+        {"pole, end on face", &pole.gameObject(), {1.499f, 0, 0}, true},
+        {"pole, end off face", &pole.gameObject(), {1.501f, 0, 0}, false},
+        {"pole, side on top", &pole.gameObject(), {0.5f, 1.199f, 0}, true},
+        {"pole, side above top", &pole.gameObject(), {0.5f, 1.201f, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.body->transform().SetPosition(c.at);
+        Step();
+        const bool entered = w.Logged("zone Enter " + c.body->name());
+        EXPECT_EQ(entered, c.touches);
+        c.body->transform().SetPosition({0, 0, -9});
+        Step();
+        w->log().Clear();
+    }
+}
+
 TEST_F(Triggers, OrderIsSceneOrderOfTriggerThenOtherNotJoinOrder) {
     // "early", a child of the zone, stands before "ball" in the scene but joins the world last.
     GameObject& late = Placed(w, "late", {0, 0, 0});

@@ -203,5 +203,47 @@ TEST_F(CanvasWidgets, FocusOrderReadsRowsAndSkipsLockedAndCovered) {
     EXPECT_EQ(order, (std::vector<Button*>{&bBack}));
 }
 
+// The interact key's prompts: the one the game marks as acting now; a marked one that acts on
+// nothing (the ray met the sky) not at all, though its object is on; none while a panel is up.
+TEST_F(CanvasWidgets, OnlyThePromptTheKeyActsOnShows) {
+    GameObject& pickup = w.Object("PickupButton");
+    auto& pickupKey = pickup.AddComponent<TouchKey>();
+    pickup.AddComponent<Text>();
+    GameObject& hand = w.Object("HandDoor");
+    auto& handKey = hand.AddComponent<TouchKey>();
+    GameObject& walk = w.Object("Walk");
+    walk.AddComponent<TouchKey>().key = "W";
+    struct Case {
+        const char* name;
+        bool marked, pickupActs, handActs, panelUp;
+        const GameObject* shown;  // the one prompt left, or null
+    };
+    const Case cases[] = {
+        {"never marked: the first on show", false, false, false, false, &pickup},
+        {"the hand acts", true, false, true, false, &hand},
+        {"the pick-up acts", true, true, false, false, &pickup},
+        {"marked, acting on nothing", true, false, false, false, nullptr},
+        {"a panel is up", true, true, false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickupKey.marked = handKey.marked = c.marked;
+        pickupKey.actsNow = c.pickupActs;
+        handKey.actsNow = c.handActs;
+        auto widgets = CollectWidgets(w.engine());
+        KeepOnePrompt(widgets, c.panelUp);
+        int pickupWidgets = 0, handWidgets = 0, walkWidgets = 0;
+        for (const Widget& x : widgets) {
+            const GameObject* o = &x.component->gameObject();
+            pickupWidgets += o == &pickup;
+            handWidgets += o == &hand;
+            walkWidgets += o == &walk;
+        }
+        EXPECT_EQ(pickupWidgets, c.shown == &pickup ? 2 : 0) << "its label goes with it";
+        EXPECT_EQ(handWidgets, c.shown == &hand ? 1 : 0);
+        EXPECT_EQ(walkWidgets, 1) << "a key other than the interact key is no prompt";
+    }
+}
+
 }  // namespace
 }  // namespace dh

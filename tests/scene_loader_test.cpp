@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -395,6 +396,37 @@ TEST_F(SceneLoader, RegisteredSceneSeesAChangedSharedTemplateAtTheNextLoad) {
     w_.Frames(1);
     ASSERT_NE(w_->FindPath("Barrel"), nullptr);
     EXPECT_GT(w_->FindPath("Barrel")->serial(), before);
+}
+
+TEST_F(SceneLoader, AnOldFileRewrittenToTheSameSizeIsSeenAtTheNextLoad) {
+    // Files last written an hour ago are known by size and write time; a rewrite moves the time.
+    const auto age = [&](const std::string& relative) {
+        fs::last_write_time(dir_ / relative, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    Write("Level.json", R"({"objects": [{"template": "Crate"}]})");
+    Write("templates/Crate.json", R"({"name": "Crate"})");
+    age("Level.json");
+    age("templates/Crate.json");
+    RegisterContentScenes(w_.engine(), dir_.string());
+    w_->StartWith("Level");
+    ASSERT_NE(w_->FindPath("Crate"), nullptr);
+
+    w_->LoadScene("Level");
+    w_.Frames(1);
+    ASSERT_NE(w_->FindPath("Crate"), nullptr);
+
+    Write("templates/Crate.json", R"({"name": "Chest"})");
+    w_->LoadScene("Level");
+    w_.Frames(1);
+    EXPECT_EQ(w_->FindPath("Crate"), nullptr);
+    EXPECT_NE(w_->FindPath("Chest"), nullptr);
+
+    Write("Level.json", R"({"objects": [{"template": "Chest"}]})");
+    Write("templates/Chest.json", R"({"name": "Box"})");
+    age("Level.json");
+    w_->LoadScene("Level");
+    w_.Frames(1);
+    EXPECT_NE(w_->FindPath("Box"), nullptr);
 }
 
 TEST_F(SceneLoader, ContentCheckListsEveryProblemAndRunsNothing) {

@@ -772,11 +772,16 @@ TEST(AppOptions, ParsesEveryOptionAndRefusesBadOnes) {
                                     "--post",
                                     "off",
                                     "--gallery",
-                                    "shots"});
+                                    "shots",
+                                    "--window-size",
+                                    "720x1280"});
     EXPECT_EQ(*o.script, "a.script");
     EXPECT_EQ(*o.quality, "low");
     EXPECT_EQ(*o.post, "off");
     EXPECT_EQ(*o.gallery, "shots");
+    ASSERT_TRUE(o.windowSize);
+    EXPECT_EQ(o.windowSize->width, 720);
+    EXPECT_EQ(o.windowSize->height, 1280);
     EXPECT_EQ(*o.scene, "MainMenu");
     EXPECT_EQ(o.seed, 7u);
     EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);
@@ -813,6 +818,10 @@ TEST(AppOptions, ParsesEveryOptionAndRefusesBadOnes) {
         {"--scene", "A", "--scene", "B"},
         {"--quality", "medium"},
         {"--quality", "low", "--quality", "high"},
+        {"--window-size", "720"},
+        {"--window-size", "720x"},
+        {"--window-size", "100x1280"},
+        {"--window-size", "720x1280x3"},
         {"--post", "1"},
         {"--post", "on", "--post", "off"},
     };

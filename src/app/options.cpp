@@ -104,6 +104,22 @@ void ParsePref(Options& o, const std::string& v) {
     o.prefs.push_back({key, x});
 }
 
+// WxH in pixels, each side 180 to 8192 (the window's own least size up to what any screen has).
+Options::WindowSize ParseWindowSize(const std::string& v) {
+    const auto x = v.find('x');
+    Options::WindowSize size;
+    const auto side = [](const std::string& text, int& out) {
+        int64_t n = 0;
+        if (!ParseNumber(text, n) || n < 180 || n > 8192) return false;
+        out = static_cast<int>(n);
+        return true;
+    };
+    if (x == std::string::npos || !side(v.substr(0, x), size.width) || !side(v.substr(x + 1), size.height))
+        throw OptionsError("--window-size: expected WIDTHxHEIGHT in pixels, each 180 to 8192, got \"" +
+                           Excerpt(v) + "\"");
+    return size;
+}
+
 template <class T>
 void SetOnce(std::optional<T>& slot, T value, const std::string& name) {
     if (slot) throw OptionsError(name + " given twice");
@@ -171,6 +187,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
              SetOnce(o.post, v, "--post");
          }},
         {"--gallery", [&](const std::string& v) { SetOnce(o.gallery, v, "--gallery"); }},
+        {"--window-size", [&](const std::string& v) { SetOnce(o.windowSize, ParseWindowSize(v), "--window-size"); }},
     };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -228,8 +245,8 @@ std::string UsageText() {
            "                 [--pref KEY=VALUE]... [--asset NAME.FIELD=VALUE]... [--ads FILE]\n"
            "                 [--ads-set UNIT:KEY=VALUE]... [--field CLASS.FIELD=VALUE]... [--log FILE]\n"
            "                 [--headless] [--screenshot OUT.png] [--seconds N] [--content DIR]\n"
-           "                 [--window] [--bench-frames N] [--quality low|high] [--post on|off]\n"
-           "                 [--gallery DIR] [--version]\n"
+           "                 [--window] [--window-size WxH] [--bench-frames N] [--quality low|high]\n"
+           "                 [--post on|off] [--gallery DIR] [--version]\n"
            "\n"
            "Without --script the game opens its window where there is a display, else the headless\n"
            "autoplay plays every level by its walkthrough (with --seconds N it only runs the start\n"

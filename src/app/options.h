@@ -68,6 +68,12 @@ struct Options {
     std::optional<std::string> quality;  // --quality low|high: the renderer's, kept as a preference
     std::optional<std::string> post;     // --post on|off: the last pass at high quality, kept likewise
     std::optional<std::string> gallery;  // --gallery DIR: the fixed set of screenshots, written there
+    // --window-size WxH: the window's size in pixels (1280x720 when not given; also for the bench
+    // and the gallery, which keep it unless asked).
+    struct WindowSize {
+        int width = 1280, height = 720;
+    };
+    std::optional<WindowSize> windowSize;
     std::optional<double> seconds;       // autoplay length; the runner's default when not given
     std::optional<std::string> contentDir;
     bool help = false;

@@ -78,35 +78,20 @@ Key KeyOf(SDL_Scancode sc) {
     }
 }
 
-bool Within(const GameObject& o, const GameObject& root) {
-    for (const GameObject* at = &o; at; at = at->parent())
-        if (at == &root) return true;
-    return false;
+// The square around the round interact button of the on-screen controls.
+UiRect InteractBox(Vec2 centre) {
+    const float r = InputDevices::kInteractRadius;
+    return {centre.x - r, centre.y - r, 2.0f * r, 2.0f * r};
 }
 
-// The prompts the player sees (touch keys for the interact key): none while a panel is up (the
-// game waits on the panel, the key does nothing there), and never two at once: the one the game
-// marks as acting now, else the first on show.
-void KeepOnePrompt(std::vector<Widget>& widgets, bool panelUp) {
-    const auto isPrompt = [](const Widget& w) {
-        return w.kind == Widget::Kind::TouchKey && w.as<TouchKey>().virtualKey() == Key::F;
-    };
-    const GameObject* shown = nullptr;
-    if (!panelUp) {
-        for (const Widget& w : widgets)
-            if (isPrompt(w) && (!shown || w.as<TouchKey>().actsNow)) {
-                shown = &w.component->gameObject();
-                if (w.as<TouchKey>().actsNow) break;
-            }
-    }
-    std::vector<const GameObject*> hidden;
-    for (const Widget& w : widgets)
-        if (isPrompt(w) && &w.component->gameObject() != shown) hidden.push_back(&w.component->gameObject());
-    std::erase_if(widgets, [&](const Widget& w) {
-        for (const GameObject* p : hidden)
-            if (Within(w.component->gameObject(), *p)) return true;
-        return false;
-    });
+// The square around the idle stick's ring.
+UiRect StickBox(Vec2 centre) {
+    const float r = InputDevices::kStickRadius;
+    return {centre.x - r, centre.y - r, 2.0f * r, 2.0f * r};
+}
+
+Vec2 Centre(const UiRect& r) {
+    return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
 }
 
 SDL_Scancode ScancodeOf(const std::string& name) {
@@ -192,6 +177,27 @@ struct GameWindow::Impl {
 
     bool AdCovers() const { return engine->ads().overlay().showing; }
 
+    // The banners of the last drawn frame. A press that begins on one is the ad's: nothing under
+    // it (the stick, the look area, a control) gets it, nor its drag and release.
+    std::vector<UiRect> bannerRects;
+    std::vector<int64_t> adPresses;
+    bool OnBanner(Vec2 at) const {
+        return std::any_of(bannerRects.begin(), bannerRects.end(), [&](const UiRect& r) { return Contains(r, at); });
+    }
+    // True when the press, drag or release of pointer `id` at `at` belongs to a banner.
+    bool BannerTakes(int64_t id, Vec2 at, bool down, bool up) {
+        const auto held = std::find(adPresses.begin(), adPresses.end(), id);
+        if (down) {
+            if (held != adPresses.end()) adPresses.erase(held);
+            if (!OnBanner(at)) return false;
+            adPresses.push_back(id);
+            return true;
+        }
+        if (held == adPresses.end()) return false;
+        if (up) adPresses.erase(held);
+        return true;
+    }
+
     // A full-screen ad came up: what the player held goes, as on a phone when another screen
     // covers the game. Scripted runs keep their keys (the script holds them).
     void FollowAd() {
@@ -221,6 +227,7 @@ struct GameWindow::Impl {
             FollowAd();
             return;
         }
+        if (OnBanner(at)) return;
         devices->PointerDown(kTap, at);
         devices->PointerUp(kTap, at);
     }
@@ -301,6 +308,7 @@ struct GameWindow::Impl {
                     in.MouseLook(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
                 } else {
                     pointer = ToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                    if (BannerTakes(InputDevices::kMouse, pointer, false, false)) break;
                     in.PointerMove(InputDevices::kMouse, pointer);
                 }
                 break;
@@ -321,6 +329,7 @@ struct GameWindow::Impl {
                     break;
                 }
                 pointer = ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                if (BannerTakes(InputDevices::kMouse, pointer, down, !down)) break;
                 // One mouse pointer: a second button while one is held ends the first press.
                 if (down)
                     in.PointerDown(InputDevices::kMouse, pointer, right);
@@ -342,6 +351,7 @@ struct GameWindow::Impl {
                     if (e.type != SDL_FINGERMOTION) AdPointer(id, p, e.type == SDL_FINGERDOWN);
                     break;
                 }
+                if (BannerTakes(id, p, e.type == SDL_FINGERDOWN, e.type == SDL_FINGERUP)) break;
                 if (e.type == SDL_FINGERDOWN) in.PointerDown(id, p);
                 if (e.type == SDL_FINGERMOTION) in.PointerMove(id, p);
                 if (e.type == SDL_FINGERUP) in.PointerUp(id, p);
@@ -401,9 +411,13 @@ struct GameWindow::Impl {
     // prompts thinned to the one that counts. Sets `panelUp`.
     std::vector<Widget> LaidOutWidgets(Vec2 windowSize) {
         std::vector<Widget> widgets = CollectWidgets(*engine);
-        ApplyInset(widgets, InsetAround(ShownBannerRects(engine->ads().banners(), WindowFit(), windowSize)));
         panelUp = PanelUp(widgets);
         KeepOnePrompt(widgets, panelUp);
+        const std::vector<UiRect> ads = ShownBannerRects(engine->ads().banners(), WindowFit(), windowSize);
+        LayOutClearOf(widgets, ads);
+        devices->SetInteractCentre(Centre(KeptClear(InteractBox(InputDevices::kInteractCentre), ads)));
+        devices->SetStickHome(Centre(KeptClear(StickBox(InputDevices::kStickHome), ads)));
+        bannerRects = ads;
         return widgets;
     }
 
@@ -482,7 +496,7 @@ bool GameWindow::Open(const WindowSettings& settings, std::string* error) {
         SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          settings.width, settings.height, flags);
     if (!m.window) return fail("cannot open the window");
-    SDL_SetWindowMinimumSize(m.window, 320, 180);
+    SDL_SetWindowMinimumSize(m.window, 180, 180);
     m.platform.gl = SDL_GL_CreateContext(m.window);
     if (!m.platform.gl) return fail("no OpenGL 3.3 core context");
     SDL_GL_MakeCurrent(m.window, m.platform.gl);
@@ -644,6 +658,19 @@ bool GameWindow::PressKey(const std::string& name, std::string* error) {
 }
 
 void GameWindow::Click(Vec2 canvasPoint) {
+    Mouse(canvasPoint, {true, false});
+}
+
+void GameWindow::MouseButton(Vec2 canvasPoint, bool down) {
+    Mouse(canvasPoint, {down});
+}
+
+void GameWindow::MouseMove(Vec2 canvasPoint) {
+    Mouse(canvasPoint, {});
+}
+
+// The mouse moved to a point of the canvas, then its left button's changes there, handled now.
+void GameWindow::Mouse(Vec2 canvasPoint, std::initializer_list<bool> buttons) {
     Impl& m = *impl_;
     if (!m.engine) return;
     m.playerInput = true;
@@ -655,7 +682,7 @@ void GameWindow::Click(Vec2 canvasPoint) {
     move.motion.x = static_cast<Sint32>(std::lround(at.x));
     move.motion.y = static_cast<Sint32>(std::lround(at.y));
     m.Push(move);
-    for (const bool down : {true, false}) {
+    for (const bool down : buttons) {
         SDL_Event b{};
         b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         b.button.windowID = id;
@@ -670,6 +697,47 @@ void GameWindow::Click(Vec2 canvasPoint) {
     m.releases.clear();
     Pump();
     m.releases = std::move(pending);
+}
+
+std::vector<std::string> GameWindow::ControlsUnderAds() {
+    Impl& m = *impl_;
+    std::vector<std::string> out;
+    if (!m.engine) return out;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m.window, &w, &h);
+    const Vec2 size{static_cast<float>(w), static_cast<float>(h)};
+    const std::vector<UiRect> ads = ShownBannerRects(m.engine->ads().banners(), m.WindowFit(), size);
+    const auto overlaps = [](const UiRect& a, const UiRect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    constexpr float kSlack = 0.5f;  // rounding of the layout's arithmetic
+    const std::vector<Widget> laid = m.LaidOutWidgets(size);
+    if (m.devices->onScreenControls()) {
+        const UiRect use = InteractBox(m.devices->interactCentre());
+        static const std::string kUseUnder = "the on-screen USE button under an ad";
+        if (std::any_of(ads.begin(), ads.end(), [&](const UiRect& a) { return overlaps(use, a); }))
+            out.push_back(kUseUnder);
+        const UiRect stick = StickBox(m.devices->stickCentre());
+        if (!m.devices->stickActive() &&
+            std::any_of(ads.begin(), ads.end(), [&](const UiRect& a) { return overlaps(stick, a); }))
+            out.push_back("the idle on-screen stick under an ad");
+    }
+    for (const Widget& wd : laid) {
+        if (wd.kind != Widget::Kind::Button && wd.kind != Widget::Kind::TouchKey) continue;
+        const UiRect& r = wd.rect;
+        const bool off = r.x < -kSlack || r.y < -kSlack || r.x + r.w > CanvasFit::kWidth + kSlack ||
+                         r.y + r.h > CanvasFit::kHeight + kSlack;
+        const bool under = std::any_of(ads.begin(), ads.end(), [&](const UiRect& a) { return overlaps(r, a); });
+        if (!off && !under) continue;
+        char at[96];
+        std::snprintf(at, sizeof at, " at %.0f,%.0f %.0fx%.0f", r.x, r.y, r.w, r.h);
+        // Appended piece by piece: GCC 12 misreads an operator+ chain at -O3.
+        std::string line = wd.component->gameObject().Path();
+        line += at;
+        line += under ? " under an ad" : " off the canvas";
+        out.push_back(std::move(line));
+    }
+    return out;
 }
 
 bool GameWindow::cursorLocked() const {

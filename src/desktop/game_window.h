@@ -3,8 +3,10 @@
 // from an engine's state, keyboard, mouse and touch fed into its input, its sound played, and
 // its focus followed. No library types here; they stay in game_window.cpp.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/math.h"
 
@@ -56,8 +58,16 @@ public:
     // False, with the reason, for a key name the window does not know.
     bool PressKey(const std::string& name, std::string* error);
     void Click(Vec2 canvasPoint);
+    // The left button pressed or let go, or the mouse moved, at a point of the canvas (the script
+    // commands `window press`, `window release` and `window move`), for drags across frames.
+    void MouseButton(Vec2 canvasPoint, bool down);
+    void MouseMove(Vec2 canvasPoint);
     // Whether the window holds the mouse for looking (false while a panel is up).
     bool cursorLocked() const;
+    // The controls (buttons and touch keys) the player sees now that lie wholly or partly under
+    // a banner on show or off the canvas, each as "PATH at X,Y WxH" in canvas pixels; empty when
+    // every control is clear.
+    std::vector<std::string> ControlsUnderAds();
     // Waits for the GPU to finish (for honest frame timings).
     void Finish();
 
@@ -67,6 +77,7 @@ public:
     const SceneStats& stats() const;
 
 private:
+    void Mouse(Vec2 canvasPoint, std::initializer_list<bool> buttons);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

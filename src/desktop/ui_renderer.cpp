@@ -110,15 +110,14 @@ struct UiRenderer::Impl {
         return p.texture;
     }
 
-    // Text laid out in `box` (window pixels): wrapped to its width, each line aligned, the block
-    // centred in the height, with a soft shadow so it reads over a dark or a bright scene.
-    void DrawText(ImDrawList& dl, std::string_view text, float pixels, ImVec2 min, ImVec2 max,
-                  std::string_view align, Vec4 color) {
-        if (text.empty() || pixels <= 0.5f) return;
+    using Lines = std::vector<std::pair<const char*, const char*>>;
+
+    // `text` wrapped to `width` window pixels at `pixels` high.
+    Lines Wrap(std::string_view text, float pixels, float width) const {
         ImFont* font = FontFor(pixels);
-        const float wrap = std::max(max.x - min.x, pixels);
+        const float wrap = std::max(width, pixels);
         const float scale = pixels / font->FontSize;
-        std::vector<std::pair<const char*, const char*>> lines;
+        Lines lines;
         const char* s = text.data();
         const char* end = text.data() + text.size();
         while (s < end) {
@@ -132,6 +131,31 @@ struct UiRenderer::Impl {
             while (s < nl && *s == ' ') ++s;
             if (s == nl && nl < end) ++s;
         }
+        return lines;
+    }
+
+    // Text shrinks with the canvas (a small window, a phone held upright, a panel fitted beside an
+    // ad); below this it is hard to read, so it is drawn this high wherever it still fits its box.
+    static constexpr float kLeastTextPixels = 12.0f;
+    float LegibleSize(std::string_view text, float pixels, ImVec2 min, ImVec2 max) const {
+        if (text.empty() || pixels >= kLeastTextPixels || pixels <= 0.5f) return pixels;
+        const float width = max.x - min.x;
+        const Lines lines = Wrap(text, kLeastTextPixels, width);
+        if (static_cast<float>(lines.size()) * kLeastTextPixels * 1.15f > max.y - min.y) return pixels;
+        ImFont* font = FontFor(kLeastTextPixels);
+        for (const auto& [a, b] : lines)
+            if (font->CalcTextSizeA(kLeastTextPixels, FLT_MAX, 0.0f, a, b).x > width) return pixels;
+        return kLeastTextPixels;
+    }
+
+    // Text laid out in `box` (window pixels): wrapped to its width, each line aligned, the block
+    // centred in the height, with a soft shadow so it reads over a dark or a bright scene.
+    void DrawText(ImDrawList& dl, std::string_view text, float pixels, ImVec2 min, ImVec2 max,
+                  std::string_view align, Vec4 color) {
+        if (text.empty() || pixels <= 0.5f) return;
+        pixels = LegibleSize(text, pixels, min, max);
+        ImFont* font = FontFor(pixels);
+        const Lines lines = Wrap(text, pixels, max.x - min.x);
         const float lineHeight = pixels * 1.15f;
         float y = min.y + ((max.y - min.y) - lineHeight * static_cast<float>(lines.size())) * 0.5f;
         const ImU32 shadow = Rgba({0, 0, 0, 0.75f}, color.a);
@@ -295,7 +319,7 @@ void UiRenderer::Draw(const std::vector<Widget>& widgets, const CanvasFit& fit, 
         dl.AddCircleFilled(base, radius, Rgba({0.0f, 0.0f, 0.0f, active ? 0.35f : 0.2f}), 48);
         dl.AddCircle(base, radius, Rgba({0.9f, 0.85f, 0.7f, active ? 0.6f : 0.3f}), 48, 2.0f * fit.scale);
         dl.AddCircleFilled(knob, radius * 0.42f, Rgba({0.9f, 0.85f, 0.7f, active ? 0.55f : 0.25f}), 32);
-        const ImVec2 use = Im(fit.ToWindow(InputDevices::kInteractCentre));
+        const ImVec2 use = Im(fit.ToWindow(devices.interactCentre()));
         const float useRadius = InputDevices::kInteractRadius * fit.scale;
         const bool held = devices.interactHeld();
         dl.AddCircleFilled(use, useRadius, Rgba({0.05f, 0.05f, 0.06f, held ? 0.8f : 0.55f}), 48);

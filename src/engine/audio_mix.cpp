@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/log.h"
 #include "platform/services.h"
@@ -75,7 +74,16 @@ bool ReadFormat(const uint8_t* p, uint32_t size, Format& f, std::string* error) 
 
 }  // namespace
 
-std::optional<PcmClip> ParseWav(std::span<const uint8_t> bytes, std::string* error) {
+namespace {
+
+// The samples of a WAVE image: its format and its data chunk (cut where the file ends).
+struct WavData {
+    Format fmt;
+    const uint8_t* body = nullptr;
+    std::size_t frames = 0;
+};
+
+std::optional<WavData> FindWavData(std::span<const uint8_t> bytes, std::string* error) {
     const uint8_t* d = bytes.data();
     const std::size_t n = bytes.size();
     if (n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0) {
@@ -99,17 +107,7 @@ std::optional<PcmClip> ParseWav(std::span<const uint8_t> bytes, std::string* err
                 return std::nullopt;
             }
             const std::size_t frameBytes = static_cast<std::size_t>(fmt.bits / 8) * fmt.channels;
-            const std::size_t frames = avail / frameBytes;
-            PcmClip clip;
-            clip.rate = static_cast<int>(fmt.rate);
-            clip.samples.resize(frames);
-            for (std::size_t i = 0; i < frames; ++i) {
-                float sum = 0.0f;
-                for (uint16_t c = 0; c < fmt.channels; ++c)
-                    sum += Sample(body + i * frameBytes + c * (fmt.bits / 8), fmt);
-                clip.samples[i] = sum / fmt.channels;
-            }
-            return clip;
+            return WavData{fmt, body, avail / frameBytes};
         }
         at += 8 + static_cast<std::size_t>(size) + (size & 1u);  // chunks are padded to even sizes
     }
@@ -117,14 +115,50 @@ std::optional<PcmClip> ParseWav(std::span<const uint8_t> bytes, std::string* err
     return std::nullopt;
 }
 
-std::optional<PcmClip> LoadWav(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+// The bytes of a file, read in one piece.
+std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         Fail(error, "cannot open file");
         return std::nullopt;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseWav(bytes, error);
+    const std::streamoff size = in.tellg();
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<PcmClip> ParseWav(std::span<const uint8_t> bytes, std::string* error) {
+    const auto data = FindWavData(bytes, error);
+    if (!data) return std::nullopt;
+    const Format& fmt = data->fmt;
+    const std::size_t frameBytes = static_cast<std::size_t>(fmt.bits / 8) * fmt.channels;
+    PcmClip clip;
+    clip.rate = static_cast<int>(fmt.rate);
+    clip.samples.resize(data->frames);
+    for (std::size_t i = 0; i < data->frames; ++i) {
+        float sum = 0.0f;
+        for (uint16_t c = 0; c < fmt.channels; ++c)
+            sum += Sample(data->body + i * frameBytes + c * (fmt.bits / 8), fmt);
+        clip.samples[i] = sum / fmt.channels;
+    }
+    return clip;
+}
+
+std::optional<double> WavSeconds(std::span<const uint8_t> bytes, std::string* error) {
+    const auto data = FindWavData(bytes, error);
+    if (!data) return std::nullopt;
+    return static_cast<double>(data->frames) / static_cast<int>(data->fmt.rate);
+}
+
+std::optional<PcmClip> LoadWav(const std::string& path, std::string* error) {
+    const auto bytes = ReadBytes(path, error);
+    if (!bytes) return std::nullopt;
+    return ParseWav(*bytes, error);
 }
 
 PcmClip Resample(const PcmClip& clip, int rate) {
@@ -181,8 +215,10 @@ int RegisterClipLengths(Audio& audio, const std::string& dir, Log* log) {
     int count = 0;
     for (const auto& f : files) {
         std::string why;
-        if (auto clip = LoadWav(f.string(), &why)) {
-            audio.SetClipLength(f.stem().string(), clip->seconds());
+        // Only the length is needed here: the samples are decoded by whoever plays them.
+        const auto bytes = ReadBytes(f.string(), &why);
+        if (const auto seconds = bytes ? WavSeconds(*bytes, &why) : std::nullopt) {
+            audio.SetClipLength(f.stem().string(), *seconds);
             ++count;
             continue;
         }

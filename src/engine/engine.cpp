@@ -630,14 +630,23 @@ void Engine::PlaceRoots(std::vector<std::unique_ptr<GameObject>> roots) {
 
 void Engine::AddFieldOverride(std::string cls, std::string field, Json value) {
     fieldOverrides_.push_back({std::move(cls), std::move(field), std::move(value)});
+    overridesIndexed_ = false;
 }
 
 void Engine::ApplyFieldOverrides(Component& c, const ResolveContext& ctx) const {
-    for (const auto& o : fieldOverrides_) {
-        if (o.cls != c.className()) continue;
-        const FieldInfo* f = c.classInfo().Find(o.field);
-        if (!f) throw FieldError("class " + o.cls + " has no field " + o.field);
-        f->set(&c, o.value, ctx);
+    // Every component of a scene load asks, and the presets hold a hundred overrides of a few
+    // classes: one look-up by class instead of a pass over all of them.
+    if (!overridesIndexed_) {
+        overridesByClass_.clear();
+        for (const auto& o : fieldOverrides_) overridesByClass_[o.cls].push_back(&o);
+        overridesIndexed_ = true;
+    }
+    const auto mine = overridesByClass_.find(c.className());
+    if (mine == overridesByClass_.end()) return;
+    for (const FieldOverride* o : mine->second) {
+        const FieldInfo* f = c.classInfo().Find(o->field);
+        if (!f) throw FieldError("class " + o->cls + " has no field " + o->field);
+        f->set(&c, o->value, ctx);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dh {
 
@@ -12,6 +13,10 @@ namespace {
 bool Held(const std::map<Key, bool>& keys, Key k) {
     auto it = keys.find(k);
     return it != keys.end() && it->second;
+}
+
+bool Has(const std::vector<Key>& keys, Key k) {
+    return std::find(keys.begin(), keys.end(), k) != keys.end();
 }
 
 float Axis(bool negative, bool positive) {
@@ -40,6 +45,9 @@ void InputDevices::SetMenuMode(bool on) {
 void InputDevices::Keyboard(Key key, bool down, bool shift) {
     if (key == Key::None) return;
     const bool was = Held(keyboard_, key);
+    if (down && !was) wentDown_.push_back(key);
+    // No frame has seen it go down yet: the game holds it for the coming one.
+    if (!down && Has(wentDown_, key)) tapped_.push_back(key);
     keyboard_[key] = down;
     Refresh(key);
     if (!down || was || !menuMode_) return;
@@ -93,7 +101,7 @@ void InputDevices::MouseLook(float dx, float dy) {
 }
 
 bool InputDevices::OnInteract(Vec2 p) const {
-    return glm::length(p - kInteractCentre) <= kInteractRadius;
+    return glm::length(p - interactCentre_) <= kInteractRadius;
 }
 
 void InputDevices::PointerDown(int64_t id, Vec2 p, bool secondary) {
@@ -166,6 +174,9 @@ void InputDevices::PointerUp(int64_t id, Vec2 p) {
 
 void InputDevices::ReleaseAll() {
     for (auto& [key, held] : keyboard_) held = false;
+    wentDown_.clear();
+    tapped_.clear();
+    tappedBefore_.clear();
     pointers_.clear();
     pointerKeys_.clear();
     for (std::size_t k = 1; k < static_cast<std::size_t>(Key::Count); ++k)
@@ -184,10 +195,15 @@ void InputDevices::HoldKey(Key key, bool held, int64_t who) {
 void InputDevices::Refresh(Key key) {
     auto it = pointerKeys_.find(key);
     const bool byPointer = it != pointerKeys_.end() && !it->second.empty();
-    engine_.input().SetKey(key, Held(keyboard_, key) || byPointer);
+    engine_.input().SetKey(key, Held(keyboard_, key) || Has(tapped_, key) || Has(tappedBefore_, key) || byPointer);
 }
 
 void InputDevices::Apply() {
+    // The taps the last frame saw go down go up for the coming one (unless held or tapped again).
+    const std::vector<Key> seen = std::exchange(tappedBefore_, std::move(tapped_));
+    tapped_.clear();
+    wentDown_.clear();
+    for (Key key : seen) Refresh(key);
     const auto k = [&](Key key) { return Held(keyboard_, key); };
     Vec2 move{Axis(k(Key::A) || k(Key::LeftArrow), k(Key::D) || k(Key::RightArrow)),
               Axis(k(Key::S) || k(Key::DownArrow), k(Key::W) || k(Key::UpArrow))};
@@ -219,7 +235,7 @@ bool InputDevices::stickActive() const {
 Vec2 InputDevices::stickCentre() const {
     for (const auto& [id, p] : pointers_)
         if (p.role == Role::Stick) return p.origin;
-    return kStickHome;
+    return stickHome_;
 }
 
 Vec2 InputDevices::stickKnob() const {
@@ -230,7 +246,7 @@ Vec2 InputDevices::stickKnob() const {
             if (len > kStickRadius) d *= kStickRadius / len;
             return p.origin + d;
         }
-    return kStickHome;
+    return stickHome_;
 }
 
 bool InputDevices::interactHeld() const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/animator.h"
 #include "platform/engine.h"
 
 namespace dh {
@@ -15,6 +16,7 @@ DH_PLAIN(PathKey) {
     c.Field("rotation", &PathKey::rotation);
     c.Field("cut", &PathKey::cut);
     c.Field("visible", &PathKey::visible);
+    c.Field("pose", &PathKey::pose);
 }
 
 DH_COMPONENT(MotionPath) {
@@ -48,6 +50,9 @@ MotionPath::Placement MotionPath::Sample(float t) const {
     // A cut holds the shot before it until the cut's time.
     if (b.cut || b.time <= a.time) return {a.position, rot(a)};
     const float u = (t - a.time) / (b.time - a.time);
+    // Two keys at one place: he stands there (turning, perhaps); the curve through the keys around
+    // would otherwise carry him off his spot and back.
+    if (a.position == b.position) return {a.position, glm::slerp(rot(a), rot(b), Ease(u))};
     // The curve's neighbours stop at cuts, so a shot never bends towards another shot.
     const Vec3 before = (i > 0 && !a.cut) ? keys[i - 1].position : a.position - (b.position - a.position);
     const Vec3 after =
@@ -61,11 +66,21 @@ void MotionPath::ShowChildren(bool on) {
     for (int i = 0; i < gameObject().childCount(); ++i) gameObject().child(i).SetActive(on);
 }
 
+void MotionPath::TakePose(const std::string& pose) {
+    if (pose == posed_) return;
+    if (Animator* animator = gameObject().GetComponent<Animator>()) {
+        if (!posed_.empty()) animator->SetBool(posed_, false);
+        if (!pose.empty()) animator->SetBool(pose, true);
+    }
+    posed_ = pose;
+}
+
 void MotionPath::Apply() {
     // The key in force: the last one whose time has come (the first before it).
     std::size_t k = 0;
     while (k + 1 < keys.size() && keys[k + 1].time <= time_) ++k;
     ShowChildren(keys[k].visible);
+    TakePose(keys[k].pose);
     const Placement p = Sample(time_);
     transform().SetLocalPosition(p.position);
     if (GameObject* target = lookAt.TryGet()) {
@@ -80,6 +95,7 @@ void MotionPath::Apply() {
 void MotionPath::OnEnable() {
     time_ = 0.0f;
     shown_ = -1;
+    TakePose("");  // from the start again: the pose of the first key, not the one it was left in
     if (!keys.empty()) Apply();
 }
 

@@ -8,8 +8,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -148,6 +152,7 @@ void NavMesh::Impl::Reset() {
 
 bool NavMesh::Impl::Init(const NavBuildSettings& s, const NavTileGrid& g) {
     Reset();
+    if (!(s == settings) || !g.SameLattice(grid)) tileCache.clear();  // its tiles lie elsewhere
     dtNavMeshParams params;
     std::memset(&params, 0, sizeof(params));
     params.orig[0] = g.originX;
@@ -170,6 +175,75 @@ bool NavMesh::Impl::Init(const NavBuildSettings& s, const NavTileGrid& g) {
 namespace {
 // Tiles are built on at most this many threads at once (the calling one included).
 constexpr std::size_t kMaxBuildThreads = 8;
+
+// The threads that help build tiles, made at the first build that needs them and kept: a thread
+// made for each build starts late and begins on a heap of its own that has not grown yet, which
+// costs a door's few tiles more than building them.
+class TileThreads {
+public:
+    static TileThreads& Get() {
+        static TileThreads threads;
+        return threads;
+    }
+    ~TileThreads() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        threads_.clear();  // joins them
+    }
+    // Runs `work` on the calling thread and on `helpers` of the kept threads at once, and returns
+    // when every one of them has returned. One run at a time; a second caller waits.
+    void Run(std::size_t helpers, const std::function<void()>& work) {
+        std::lock_guard run(runMutex_);
+        helpers = std::min(helpers, kMaxBuildThreads - 1);
+        while (threads_.size() < helpers) threads_.emplace_back([this] { Serve(); });
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &work;
+            wanted_ = helpers;
+            running_ = helpers;
+        }
+        wake_.notify_all();
+        // The helpers work on the caller's data: they are waited for even when this thread fails.
+        std::exception_ptr failed;
+        try {
+            work();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return running_ == 0; });
+        job_ = nullptr;
+        if (failed) std::rethrow_exception(failed);
+    }
+
+private:
+    TileThreads() = default;
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || (job_ && wanted_ > 0); });
+            if (stopping_) return;
+            --wanted_;
+            const std::function<void()>& work = *job_;
+            lock.unlock();
+            work();
+            lock.lock();
+            if (--running_ == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex runMutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void()>* job_ = nullptr;
+    std::size_t wanted_ = 0;   // helpers still to take up the job
+    std::size_t running_ = 0;  // helpers that have not finished it
+    bool stopping_ = false;
+    std::vector<std::jthread> threads_;
+};
 
 NavBounds BoundsOf(const NavGeometry& g) {
     NavBounds b;
@@ -251,31 +325,62 @@ NavMesh::Impl::Update NavMesh::Impl::Rebuild(const NavGeometry& geometry, const 
 
 bool NavMesh::Impl::BuildTiles(const NavGeometry& geometry, const NavTileRange& range,
                                const std::vector<std::pair<int, int>>& tiles, std::string* error) {
-    // Each tile is a function of the triangles alone, so they are built side by side and put into
-    // the mesh in grid order afterwards: the mesh is the same whichever thread built what.
+    // Each tile is a function of its input alone, so they are built side by side and put into
+    // the mesh in grid order afterwards: the mesh is the same whichever thread built what, and
+    // whether a tile was built now or copied from an earlier build of the same input.
+    constexpr std::size_t kNone = SIZE_MAX;
     const std::vector<NavBounds> triangles = TriangleBounds(geometry);
+    std::vector<NavTileInput> inputs(tiles.size());
+    std::vector<std::size_t> cached(tiles.size(), kNone);
     std::vector<NavTileData> built(tiles.size());
     std::vector<std::string> errors(tiles.size());
     std::vector<char> ok(tiles.size(), 1);
+    // What a tile is built from, and whether it was built before (the kept tiles are only read
+    // meanwhile). A door's few tiles are looked at first, so that the threads wake only for the
+    // ones to build; a whole mesh's tiles are looked at where they are built.
+    auto prepare = [&](std::size_t i) {
+        const auto [x, z] = tiles[i];
+        if (!range.Contains(x, z)) return false;
+        GatherTileInput(geometry, triangles, settings, grid, x, z, &inputs[i]);
+        if (!inputs[i].floorInside) return false;  // nothing to stand on: no tile
+        return (cached[i] = Cached(inputs[i])) == kNone;
+    };
+    const bool first = tiles.size() <= kMaxBuildThreads;
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        if (!first || prepare(i)) todo.push_back(i);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < tiles.size();) {
-            const auto [x, z] = tiles[i];
-            if (range.Contains(x, z))
-                ok[i] = BuildTileData(geometry, triangles, settings, grid, x, z, kMaxTilePolygons, &built[i],
-                                      &errors[i]);
+        for (std::size_t k; (k = next.fetch_add(1)) < todo.size();) {
+            const std::size_t i = todo[k];
+            if (first || prepare(i))
+                ok[i] = BuildTileData(geometry, inputs[i], settings, grid, kMaxTilePolygons, &built[i], &errors[i]);
         }
     };
     const std::size_t helpers =
-        std::min<std::size_t>(tiles.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < std::min<std::size_t>(helpers, kMaxBuildThreads - 1); ++i)
-            threads.emplace_back(work);
+        std::min<std::size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency())) - (todo.empty() ? 0 : 1);
+    if (helpers == 0)
         work();
-    }
+    else
+        TileThreads::Get().Run(helpers, work);
     for (std::size_t i = 0; i < tiles.size(); ++i)
         if (!ok[i]) return Fail(error, errors[i]);
+    // Copies of the kept tiles first, then the new ones kept (which may push old ones out).
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (cached[i] == kNone) continue;
+        CachedTile& hit = tileCache[cached[i]];
+        hit.used = ++cacheClock;
+        if (stats) ++stats->reused;
+        if (hit.data.empty()) continue;
+        NavTileData& data = built[i];
+        data.data.reset(static_cast<unsigned char*>(dtAlloc(hit.data.size(), DT_ALLOC_PERM)));
+        if (!data.data) return Fail(error, "out of memory (navigation tile)");
+        std::memcpy(data.data.get(), hit.data.data(), hit.data.size());
+        data.size = static_cast<int>(hit.data.size());
+        data.polygons = hit.polygons;
+    }
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        if (cached[i] == kNone && inputs[i].floorInside) Keep(std::move(inputs[i]), built[i]);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const auto [x, z] = tiles[i];
         NavTileData& data = built[i];
@@ -288,6 +393,29 @@ bool NavMesh::Impl::BuildTiles(const NavGeometry& geometry, const NavTileRange& 
     }
     CountPolygons();
     return true;
+}
+
+std::size_t NavMesh::Impl::Cached(const NavTileInput& input) const {
+    for (std::size_t i = 0; i < tileCache.size(); ++i)
+        if (tileCache[i].input.SameAs(input)) return i;
+    return SIZE_MAX;
+}
+
+void NavMesh::Impl::Keep(NavTileInput&& input, const NavTileData& data) {
+    CachedTile* slot = nullptr;
+    if (tileCache.size() < kCachedTiles) {
+        slot = &tileCache.emplace_back();
+    } else {
+        slot = &*std::min_element(tileCache.begin(), tileCache.end(),
+                                  [](const CachedTile& a, const CachedTile& b) { return a.used < b.used; });
+    }
+    slot->input = std::move(input);
+    slot->input.floorTris.clear();  // the corners say all the build reads
+    slot->input.wallTris.clear();
+    const unsigned char* bytes = data.data.get();
+    slot->data.assign(bytes, bytes ? bytes + data.size : bytes);
+    slot->polygons = data.polygons;
+    slot->used = ++cacheClock;
 }
 
 void NavMesh::Impl::CountPolygons() {
@@ -536,6 +664,7 @@ bool Navigation::BuildFrom(const NavGeometry& geometry, const NavBuildSettings& 
     dirty_ = false;
     built_.clear();
     seen_.clear();
+    liveChanges_ = kNever;
     return Install(geometry, settings, nullptr, "built from given geometry");
 }
 
@@ -563,6 +692,14 @@ void Navigation::Sync() {
     if (frame == syncedFrame_) return;
     syncedFrame_ = frame;
     if (manual_) return;
+    Check();
+    if (liveChanges_ != engine_.worldChanges()) {
+        live_ = LiveSources(built_, built_, seen_);
+        liveChanges_ = engine_.worldChanges();
+    }
+}
+
+void Navigation::Check() {
     if (dirty_) {
         Rebuild("the scene changed");
         return;
@@ -570,18 +707,25 @@ void Navigation::Sync() {
     if (engine_.lastSerial() != collectedSerial_) {
         // Objects or components were made since the colliders were read: one may be a collider.
         collectedSerial_ = engine_.lastSerial();
+        liveChanges_ = kNever;
         if (!AdoptSources(built_, CollectSources(engine_))) {
             Reread();  // a collider was made
             return;
         }
     }
-    if (!RefreshSources(built_, &now_)) {
+    // While the scene counts no change, only the colliders that could take part are read: the
+    // inactive majority (the levels not being played) cannot have come in.
+    const bool all = liveChanges_ != engine_.worldChanges();
+    if (all ? !RefreshSources(built_, &now_) : !RefreshSources(built_, live_, &now_)) {
         Reread();  // a collider was destroyed
         return;
     }
-    switch (CompareSources(built_, now_)) {
+    auto compare = [&](const std::vector<NavSource>& before) {
+        return all ? CompareSources(before, now_) : CompareSources(before, now_, live_);
+    };
+    switch (compare(built_)) {
         case SourceChange::None:
-            std::swap(seen_, now_);
+            Remember(all);
             return;
         case SourceChange::Switched:
             Reread();  // something was switched on or off: take it in at once
@@ -589,11 +733,23 @@ void Navigation::Sync() {
         case SourceChange::Moved:
             // Moving static colliders (a door swinging) are taken in once they stand still, so a
             // motion costs one update, not one a frame.
-            if (CompareSources(seen_, now_) == SourceChange::None)
+            if (compare(seen_) == SourceChange::None)
                 Reread();
             else
-                std::swap(seen_, now_);
+                Remember(all);
             return;
+    }
+}
+
+void Navigation::Remember(bool all) {
+    if (all) {
+        std::swap(seen_, now_);
+        return;
+    }
+    for (const uint32_t i : live_) {
+        seen_[i].role = now_[i].role;
+        seen_[i].version = now_[i].version;
+        seen_[i].shape = now_[i].shape;
     }
 }
 
@@ -619,6 +775,7 @@ NavGeometry Navigation::Geometry(std::vector<NavSource>& sources, const NavBuild
 void Navigation::Rebuild(const char* why) {
     dirty_ = false;
     collectedSerial_ = engine_.lastSerial();
+    liveChanges_ = kNever;
     built_ = CollectSources(engine_);
     const NavBuildSettings settings = SceneSettings();
     const NavGeometry geometry = Geometry(built_, settings);
@@ -629,6 +786,7 @@ void Navigation::Rebuild(const char* why) {
 void Navigation::Reread() {
     std::vector<NavSource> all = CollectSources(engine_);
     collectedSerial_ = engine_.lastSerial();
+    liveChanges_ = kNever;
     const NavBuildSettings settings = SceneSettings();
     const NavGeometry geometry = Geometry(all, settings);
     // What changed: where each collider that came, went or moved was, and where it is now.
@@ -673,6 +831,7 @@ bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& se
     NavMesh::Impl& m = mesh_.impl();
     bool ok = false;
     auto update = NavMesh::Impl::Update::NeedsFullBuild;
+    m.stats = &stats;
     if (changed && mesh_.valid() && m.settings == settings)
         update = m.Rebuild(geometry, *changed, &stats.tiles, &error);
     if (update == NavMesh::Impl::Update::NeedsFullBuild) {
@@ -687,6 +846,7 @@ bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& se
     } else {
         ok = update == NavMesh::Impl::Update::Done;
     }
+    m.stats = nullptr;
     currentHash_ = ok ? hash : 0;
     stats.polygons = ok ? mesh_.polygonCount() : 0;
     stats.milliseconds =
@@ -694,9 +854,11 @@ bool Navigation::Install(const NavGeometry& geometry, const NavBuildSettings& se
     lastBuild_ = stats;
     ++generation_;
     char line[240];
-    std::snprintf(line, sizeof(line), "navmesh %s: %.2f ms, %s %d tile%s%s%s%s, %d polygons from %d triangles",
+    char reused[32] = "";
+    if (stats.reused > 0) std::snprintf(reused, sizeof(reused), ", %d as before", stats.reused);
+    std::snprintf(line, sizeof(line), "navmesh %s: %.2f ms, %s %d tile%s%s%s%s%s, %d polygons from %d triangles",
                   engine_.activeScene().empty() ? "-" : engine_.activeScene().c_str(), stats.milliseconds,
-                  stats.full ? "built" : "updated", stats.tiles, stats.tiles == 1 ? "" : "s",
+                  stats.full ? "built" : "updated", stats.tiles, stats.tiles == 1 ? "" : "s", reused,
                   stats.full ? " (" : "", stats.full ? why : "", stats.full ? ")" : "", stats.polygons,
                   stats.triangles);
     PerfLine(ok ? std::string(line) : std::string(line) + ", none built: " + error);

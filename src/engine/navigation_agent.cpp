@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/navigation_detour.h"
 #include "platform/engine.h"
@@ -30,6 +32,70 @@ constexpr double kMaxStep = 1.0 / 30.0;
 constexpr float kArrived = 1e-3f;
 }  // namespace
 
+namespace {
+bool SameBits(const float* a, const float* b) {
+    return std::memcmp(a, b, 3 * sizeof(float)) == 0;
+}
+
+// A point put onto the mesh, kept with the point and the mesh it came from: the same point on the
+// same mesh is put in the same place, so a goal given again is not looked up again.
+struct Snapped {
+    uint64_t generation = 0;  // 0: nothing kept (the first mesh is generation 1)
+    float from[3] = {};
+    dtPolyRef ref = 0;
+    float at[3] = {};
+
+    dtPolyRef Get(const NavMesh::Impl& m, uint64_t meshGeneration, const Vec3& point, float* out) {
+        float p[3];
+        m.In(point, p);
+        if (generation != meshGeneration || !SameBits(p, from)) {
+            generation = meshGeneration;
+            dtVcopy(from, p);
+            ref = m.Snap(p, at);
+        }
+        dtVcopy(out, at);
+        return ref;
+    }
+};
+
+// The last path search, with everything it was searched from. A search is a function of its
+// start, its end and the mesh alone, so the same four give the same path: a villain standing at
+// the end of a partial path while the player it chases waits out of reach asks for the same plan
+// every frame, and gets the kept one.
+struct Search {
+    uint64_t generation = 0;  // 0: nothing kept
+    dtPolyRef startRef = 0, endRef = 0;
+    float start[3] = {}, end[3] = {};
+    std::vector<dtPolyRef> polys;  // empty: no path
+    float target[3] = {};          // where the path ends (short of `end` when it is partial)
+    bool partial = false;
+
+    Search() { polys.reserve(NavMesh::Impl::kMaxPathPolys); }  // no allocation in a frame
+    bool Same(uint64_t meshGeneration, dtPolyRef from, const float* fromPos, dtPolyRef to, const float* toPos) const {
+        return generation == meshGeneration && startRef == from && endRef == to && SameBits(start, fromPos) &&
+               SameBits(end, toPos);
+    }
+    void Run(const NavMesh::Impl& m, uint64_t meshGeneration, dtPolyRef from, const float* fromPos, dtPolyRef to,
+             const float* toPos) {
+        generation = meshGeneration;
+        startRef = from;
+        endRef = to;
+        dtVcopy(start, fromPos);
+        dtVcopy(end, toPos);
+        dtVcopy(target, toPos);
+        polys.clear();
+        partial = false;
+        int n = 0;
+        if (to)
+            m.query->findPath(from, to, fromPos, toPos, &m.filter, m.polys.data(), &n, NavMesh::Impl::kMaxPathPolys);
+        if (n == 0) return;
+        polys.assign(m.polys.begin(), m.polys.begin() + n);
+        partial = polys.back() != to;
+        if (partial) m.query->closestPointOnPoly(polys.back(), target, target, nullptr);
+    }
+};
+}  // namespace
+
 struct NavMeshAgent::State {
     static constexpr int kMaxCorners = 32;
     dtPathCorridor corridor;
@@ -41,6 +107,9 @@ struct NavMeshAgent::State {
     unsigned char flags[kMaxCorners] = {};
     dtPolyRef refs[kMaxCorners] = {};
     int ncorners = 0;
+    Snapped goal;   // the last destination given
+    Snapped end;    // the destination as the search takes it
+    Search search;  // the last path search
 
     State() { corridor.init(NavMesh::Impl::kMaxPathPolys); }
 };
@@ -96,9 +165,8 @@ bool NavMeshAgent::SetDestination(const Vec3& target) {
     const NavMesh& mesh = nav.mesh();
     if (!s.placed || s.generation != nav.generation())
         if (!Place(transform().position() - kUp * baseOffset)) return false;
-    float p[3], nearest[3];
-    mesh.impl().In(target, p);
-    if (!mesh.impl().Snap(p, nearest)) return false;
+    float nearest[3];
+    if (!s.goal.Get(mesh.impl(), nav.generation(), target, nearest)) return false;
     const Vec3 goal = mesh.impl().Out(nearest);
     // The same goal again (a chase of a player standing still): the path stands.
     if (hasPath_ && !wantsPath_ && goal == destination_) return true;
@@ -122,26 +190,24 @@ void NavMeshAgent::Plan() {
     State& s = *state_;
     wantsPath_ = false;
     pathPending_ = false;
-    const NavMesh::Impl& m = engine().navigation().mesh().impl();
-    float goal[3], end[3];
-    m.In(destination_, goal);
-    const dtPolyRef endRef = m.Snap(goal, end);
-    int n = 0;
-    if (endRef)
-        m.query->findPath(s.corridor.getFirstPoly(), endRef, s.corridor.getPos(), end, &m.filter,
-                          m.polys.data(), &n, NavMesh::Impl::kMaxPathPolys);
-    if (n == 0) {
+    Navigation& nav = engine().navigation();
+    const NavMesh::Impl& m = nav.mesh().impl();
+    const uint64_t generation = nav.generation();
+    float end[3];
+    const dtPolyRef endRef = s.end.Get(m, generation, destination_, end);
+    const dtPolyRef startRef = s.corridor.getFirstPoly();
+    if (!s.search.Same(generation, startRef, s.corridor.getPos(), endRef, end))
+        s.search.Run(m, generation, startRef, s.corridor.getPos(), endRef, end);
+    const Search& found = s.search;
+    if (found.polys.empty()) {
         hasPath_ = false;
         status_ = NavPathStatus::Invalid;
         remaining_ = 0.0f;
         return;
     }
-    const dtPolyRef last = m.polys[static_cast<std::size_t>(n - 1)];
-    const bool partial = last != endRef;
-    if (partial) m.query->closestPointOnPoly(last, end, end, nullptr);
-    s.corridor.setCorridor(end, m.polys.data(), n);
+    s.corridor.setCorridor(found.target, found.polys.data(), static_cast<int>(found.polys.size()));
     hasPath_ = true;
-    status_ = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
+    status_ = found.partial ? NavPathStatus::Partial : NavPathStatus::Complete;
     s.ncorners = 0;
 }
 

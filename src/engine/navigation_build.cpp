@@ -149,10 +149,53 @@ std::vector<NavBounds> TriangleBounds(const NavGeometry& geometry) {
     return out;
 }
 
-bool BuildTileData(const NavGeometry& geometry, const std::vector<NavBounds>& triangleBounds,
-                   const NavBuildSettings& s, const NavTileGrid& grid, int tx, int tz, int maxPolygons,
-                   NavTileData* out, std::string* error) {
+void GatherTileInput(const NavGeometry& geometry, const std::vector<NavBounds>& triangleBounds,
+                     const NavBuildSettings& s, const NavTileGrid& grid, int tx, int tz, NavTileInput* out) {
+    out->tx = tx;
+    out->tz = tz;
+    out->floorTris.clear();
+    out->wallTris.clear();
+    out->corners.clear();
+    out->ylo = INFINITY;
+    out->yhi = -INFINITY;
+    out->floorInside = false;
+    // The triangles that reach into the tile or its border, floors first and obstacles after
+    // them, each in the order of the geometry: where an obstacle's span merges with a floor's, the
+    // merged span keeps the obstacle's (unwalkable) top unless the two tops lie within the climb
+    // of each other (Recast keeps the higher area id then).
+    float lo[3], hi[3], own[2][3];
+    grid.TileBox(tx, tz, lo, hi, true, s.cellSize);
+    grid.TileBox(tx, tz, own[0], own[1], false, s.cellSize);
+    const int ntris = geometry.triangleCount();
+    for (int t = 0; t < ntris; ++t) {
+        const NavBounds& b = triangleBounds[static_cast<std::size_t>(t)];
+        if (!Overlaps(b, lo, hi)) continue;
+        const bool walkable = geometry.walkable[static_cast<std::size_t>(t)] != 0;
+        if (walkable && Overlaps(b, own[0], own[1])) out->floorInside = true;
+        out->ylo = std::min(out->ylo, b.lo.y);
+        out->yhi = std::max(out->yhi, b.hi.y);
+        for (int k = 0; k < 3; ++k)
+            (walkable ? out->floorTris : out->wallTris)
+                .push_back(geometry.indices[static_cast<std::size_t>(t) * 3 + static_cast<std::size_t>(k)]);
+    }
+    out->floorCorners = out->floorTris.size();
+    for (const auto* list : {&out->floorTris, &out->wallTris})
+        for (const int i : *list) {
+            const Vec3& v = geometry.vertices[static_cast<std::size_t>(i)];
+            out->corners.insert(out->corners.end(), {v.x, v.y, v.z});
+        }
+}
+
+bool NavTileInput::SameAs(const NavTileInput& other) const {
+    return tx == other.tx && tz == other.tz && floorCorners == other.floorCorners &&
+           corners.size() == other.corners.size() &&
+           (corners.empty() || std::memcmp(corners.data(), other.corners.data(), corners.size() * sizeof(float)) == 0);
+}
+
+bool BuildTileData(const NavGeometry& geometry, const NavTileInput& input, const NavBuildSettings& s,
+                   const NavTileGrid& grid, int maxPolygons, NavTileData* out, std::string* error) {
     *out = NavTileData{};
+    const int tx = input.tx, tz = input.tz;
     const float* verts = &geometry.vertices[0].x;
     const int nverts = static_cast<int>(geometry.vertices.size());
     static_assert(sizeof(Vec3) == 3 * sizeof(float));
@@ -177,27 +220,10 @@ bool BuildTileData(const NavGeometry& geometry, const std::vector<NavBounds>& tr
     cfg.width = cfg.height = grid.cells + 2 * grid.border;
     grid.TileBox(tx, tz, cfg.bmin, cfg.bmax, true, cfg.cs);
 
-    // The triangles that reach into the tile or its border, floors first and obstacles after
-    // them, each in the order of the geometry: where an obstacle's span merges with a floor's, the
-    // merged span keeps the obstacle's (unwalkable) top unless the two tops lie within the climb
-    // of each other (Recast keeps the higher area id then).
-    std::vector<int> floorTris, wallTris;
-    float ylo = INFINITY, yhi = -INFINITY;
-    float own[2][3];
-    grid.TileBox(tx, tz, own[0], own[1], false, cfg.cs);
-    bool floorInside = false;  // a floor in the tile's own square: only then can it have polygons
-    const int ntris = geometry.triangleCount();
-    for (int t = 0; t < ntris; ++t) {
-        const NavBounds& b = triangleBounds[static_cast<std::size_t>(t)];
-        if (!Overlaps(b, cfg.bmin, cfg.bmax)) continue;
-        if (geometry.walkable[static_cast<std::size_t>(t)] && Overlaps(b, own[0], own[1])) floorInside = true;
-        ylo = std::min(ylo, b.lo.y);
-        yhi = std::max(yhi, b.hi.y);
-        for (int k = 0; k < 3; ++k)
-            (geometry.walkable[static_cast<std::size_t>(t)] ? floorTris : wallTris)
-                .push_back(geometry.indices[static_cast<std::size_t>(t) * 3 + static_cast<std::size_t>(k)]);
-    }
-    if (!floorInside) return true;  // nothing to stand on here
+    if (!input.floorInside) return true;  // nothing to stand on here
+    const float ylo = input.ylo, yhi = input.yhi;
+    const std::vector<int>& floorTris = input.floorTris;
+    const std::vector<int>& wallTris = input.wallTris;
     // Heights are whole cells above bmin (a span's top is rounded up to the next cell), so the
     // grid is laid on multiples of the cell height in world space, a hair below them: a floor at
     // 0 or 3 m then lies on a cell boundary and the mesh sits on it instead of a cell above.

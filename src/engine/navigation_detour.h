@@ -73,6 +73,19 @@ struct NavTileData {
     int polygons = 0;
 };
 
+// What tile (tx, tz) of a grid is built from: the triangles of the geometry that reach into its
+// square or its border, floors and obstacles each in the geometry's order. The build reads
+// nothing else of the geometry than their corners, so two inputs with the same corners (with
+// the same settings and grid) give the same tile.
+struct NavTileInput {
+    int tx = 0, tz = 0;
+    std::vector<int> floorTris, wallTris;  // vertex indices, three a triangle
+    std::vector<float> corners;            // of floorTris, then of wallTris: x, y, z each
+    std::size_t floorCorners = 0;          // how many of them are the floors' (3 a triangle)
+    float ylo = 0.0f, yhi = 0.0f;          // metres, the lowest and highest of the corners
+    bool floorInside = false;              // a floor reaches into the square: polygons may come
+    bool SameAs(const NavTileInput& other) const;
+};
 struct NavMesh::Impl {
     static constexpr int kMaxPathPolys = 1024;
     static constexpr int kMaxCorners = 256;
@@ -94,6 +107,20 @@ struct NavMesh::Impl {
     mutable std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(kMaxPathPolys);
     mutable std::vector<float> corners = std::vector<float>(kMaxCorners * 3);
 
+    // Tiles built before, with what they were built from: a tile whose input comes again (a door
+    // shut again, a barrier back) is copied instead of built. Kept while the grid and the
+    // settings stay, the least recently used going first.
+    struct CachedTile {
+        NavTileInput input;
+        std::vector<unsigned char> data;  // empty: the tile had nothing walkable
+        int polygons = 0;
+        uint64_t used = 0;
+    };
+    static constexpr std::size_t kCachedTiles = 256;
+    std::vector<CachedTile> tileCache;
+    uint64_t cacheClock = 0;
+    NavBuildStats* stats = nullptr;  // when set, the cache hits of each build are counted there
+
     void Reset();
     // Builds every tile of `geometry` on a grid laid over it.
     bool Build(const NavGeometry& geometry, const NavBuildSettings& s, std::string* error);
@@ -110,6 +137,8 @@ struct NavMesh::Impl {
 
 private:
     bool Init(const NavBuildSettings& s, const NavTileGrid& g);
+    std::size_t Cached(const NavTileInput& input) const;  // SIZE_MAX when it is not kept
+    void Keep(NavTileInput&& input, const NavTileData& data);
     bool BuildTiles(const NavGeometry& geometry, const NavTileRange& range,
                     const std::vector<std::pair<int, int>>& tiles, std::string* error);
     void CountPolygons();
@@ -123,10 +152,10 @@ bool NavGeometryProblem(const NavGeometry& geometry, const NavBuildSettings& set
 std::string NavShapeProblem(const NavGeometry& piece, const NavBounds& box, const NavBuildSettings& settings);
 // The box of each triangle.
 std::vector<NavBounds> TriangleBounds(const NavGeometry& geometry);
-// Runs the Recast pipeline over the triangles of `geometry` that reach into tile (tx, tz) of
-// `grid`, its square and its border.
-bool BuildTileData(const NavGeometry& geometry, const std::vector<NavBounds>& triangleBounds,
-                   const NavBuildSettings& settings, const NavTileGrid& grid, int tx, int tz, int maxPolygons,
-                   NavTileData* out, std::string* error);
+void GatherTileInput(const NavGeometry& geometry, const std::vector<NavBounds>& triangleBounds,
+                     const NavBuildSettings& settings, const NavTileGrid& grid, int tx, int tz, NavTileInput* out);
+// Runs the Recast pipeline over `input` (gathered from `geometry` with the same settings and grid).
+bool BuildTileData(const NavGeometry& geometry, const NavTileInput& input, const NavBuildSettings& settings,
+                   const NavTileGrid& grid, int maxPolygons, NavTileData* out, std::string* error);
 
 }  // namespace dh

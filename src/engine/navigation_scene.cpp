@@ -3,7 +3,10 @@
 #include "engine/navigation_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/navigation_detour.h"
 #include "platform/engine.h"
@@ -13,16 +16,33 @@ namespace dh {
 
 namespace {
 
-// Movers never shape the mesh they walk on: a collider on an agent's object (or below it) would
-// leave a hole where the agent stood when the mesh was built.
-bool OnAgent(const GameObject& o) {
-    for (const GameObject* p = &o; p; p = p->parent())
-        if (p->GetComponent<NavMeshAgent>()) return true;
-    return false;
-}
+// What the collection asks of a component's class, worked out once for each class (a class
+// table makes one type only): a dynamic_cast compares type names up the tree, and a scene holds
+// thousands of components.
+class Kinds {
+public:
+    static constexpr uint8_t kCollider = 1, kAgent = 2;
+    uint8_t Of(const Component& c) {
+        const ClassInfo* info = &c.classInfo();
+        // Direct-mapped: a class whose slot another took is worked out again.
+        Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(info) / alignof(ClassInfo)) % slots_.size()];
+        if (slot.info != info) {
+            slot.info = info;
+            slot.kind = (dynamic_cast<const Collider*>(&c) ? kCollider : 0) |
+                        (dynamic_cast<const NavMeshAgent*>(&c) ? kAgent : 0);
+        }
+        return slot.kind;
+    }
 
-// Called every frame for every collider the mesh knows, so the inactive majority (the levels not
-// being played) costs a flag test each.
+private:
+    struct Slot {
+        const ClassInfo* info = nullptr;
+        uint8_t kind = 0;
+    };
+    std::array<Slot, 256> slots_{};
+};
+
+// One collider as it is collected (Refresh reads the same again each frame).
 NavSource Read(const Collider& c, bool onAgent) {
     NavSource s;
     s.collider = &c;
@@ -34,13 +54,23 @@ NavSource Read(const Collider& c, bool onAgent) {
     return s;
 }
 
-void Collect(const GameObject& o, std::vector<NavSource>& out) {
+// Movers never shape the mesh they walk on: a collider on an agent's object (or below it) would
+// leave a hole where the agent stood when the mesh was built. `underAgent`: an ancestor has one.
+void Collect(const GameObject& o, bool underAgent, Kinds& kinds, std::vector<NavSource>& out) {
+    bool onAgent = underAgent;
+    bool colliders = false;
+    for (const auto& comp : o.components()) {
+        const uint8_t kind = comp->destroyed() ? 0 : kinds.Of(*comp);
+        onAgent = onAgent || (kind & Kinds::kAgent);
+        colliders = colliders || (kind & Kinds::kCollider);
+    }
     for (const auto& comp : o.components())
-        if (const auto* c = dynamic_cast<const Collider*>(comp.get()); c && !c->destroyed()) {
-            out.push_back(Read(*c, OnAgent(o)));
-            out.back().life = c->life();
+        if (colliders && !comp->destroyed() && (kinds.Of(*comp) & Kinds::kCollider)) {
+            const auto& c = static_cast<const Collider&>(*comp);
+            out.push_back(Read(c, onAgent));
+            out.back().life = c.life();
         }
-    for (const auto& child : o.children()) Collect(*child, out);
+    for (const auto& child : o.children()) Collect(*child, onAgent, kinds, out);
 }
 
 // A capsule (a sphere when `half` is 0) of `radius` around the segment of half length `half`
@@ -120,30 +150,68 @@ void AddShape(NavGeometry& g, const Transform& t, const ColliderShape& shape, bo
 
 std::vector<NavSource> CollectSources(Engine& engine) {
     std::vector<NavSource> out;
-    for (GameObject* root : engine.Roots()) Collect(*root, out);
+    Kinds kinds;
+    for (GameObject* root : engine.Roots()) Collect(*root, false, kinds, out);
     return out;
 }
 
+namespace {
+// Reads one known collider as it stands now; false when it has been destroyed.
+bool Refresh(const NavSource& k, NavSource& s) {
+    if (!k.life || !k.life->target) return false;
+    const auto& c = *static_cast<const Collider*>(k.collider);
+    s.collider = k.collider;
+    s.onAgent = k.onAgent;
+    if (!c.gameObject().activeInHierarchy() || k.onAgent || !c.enabled() || c.isTrigger || c.isKinematic ||
+        c.destroyed()) {
+        s.role = NavRole::None;  // version and shape are not compared then
+        return true;
+    }
+    s.role = c.walkable ? NavRole::Walkable : NavRole::Obstacle;
+    s.version = c.gameObject().transform().version();
+    s.shape = c.shape();
+    return true;
+}
+
+// Whether `before` and `now` differ in a way the mesh sees.
+SourceChange Difference(const NavSource& before, const NavSource& now) {
+    if (before.collider != now.collider || before.role != now.role) return SourceChange::Switched;
+    if (now.role != NavRole::None && (before.version != now.version || !(before.shape == now.shape)))
+        return SourceChange::Moved;
+    return SourceChange::None;
+}
+}  // namespace
+
 bool RefreshSources(const std::vector<NavSource>& known, std::vector<NavSource>* now) {
-    // In place, and the inactive majority first out: this runs every frame.
     now->resize(known.size());
+    for (std::size_t i = 0; i < known.size(); ++i)
+        if (!Refresh(known[i], (*now)[i])) return false;
+    return true;
+}
+
+bool RefreshSources(const std::vector<NavSource>& known, const std::vector<uint32_t>& which,
+                    std::vector<NavSource>* now) {
+    now->resize(known.size());
+    for (const uint32_t i : which)
+        if (!Refresh(known[i], (*now)[i])) return false;
+    return true;
+}
+
+std::vector<uint32_t> LiveSources(const std::vector<NavSource>& known, const std::vector<NavSource>& built,
+                                  const std::vector<NavSource>& seen) {
+    std::vector<uint32_t> out;
     for (std::size_t i = 0; i < known.size(); ++i) {
         const NavSource& k = known[i];
-        if (!k.life || !k.life->target) return false;
-        const auto& c = *static_cast<const Collider*>(k.collider);
-        NavSource& s = (*now)[i];
-        s.collider = k.collider;
-        s.onAgent = k.onAgent;
-        if (!c.gameObject().activeInHierarchy() || k.onAgent || !c.enabled() || c.isTrigger ||
-            c.isKinematic || c.destroyed()) {
-            s.role = NavRole::None;  // version and shape are not compared then
-            continue;
+        const bool tookPart = (i < built.size() && built[i].role != NavRole::None) ||
+                              (i < seen.size() && seen[i].role != NavRole::None);
+        bool candidate = !k.life || !k.life->target;  // destroyed: the next refresh must see it
+        if (!candidate) {
+            const auto& c = *static_cast<const Collider*>(k.collider);
+            candidate = c.gameObject().activeInHierarchy() && c.enabled() && !c.destroyed();
         }
-        s.role = c.walkable ? NavRole::Walkable : NavRole::Obstacle;
-        s.version = c.gameObject().transform().version();
-        s.shape = c.shape();
+        if (tookPart || candidate) out.push_back(static_cast<uint32_t>(i));
     }
-    return true;
+    return out;
 }
 
 bool AdoptSources(std::vector<NavSource>& built, std::vector<NavSource> all) {
@@ -167,11 +235,21 @@ SourceChange CompareSources(const std::vector<NavSource>& before, const std::vec
     if (before.size() != now.size()) return SourceChange::Switched;
     SourceChange change = SourceChange::None;
     for (std::size_t i = 0; i < now.size(); ++i) {
-        if (before[i].collider != now[i].collider || before[i].role != now[i].role)
-            return SourceChange::Switched;
-        if (now[i].role != NavRole::None &&
-            (before[i].version != now[i].version || !(before[i].shape == now[i].shape)))
-            change = SourceChange::Moved;
+        const SourceChange d = Difference(before[i], now[i]);
+        if (d == SourceChange::Switched) return d;
+        if (d == SourceChange::Moved) change = d;
+    }
+    return change;
+}
+
+SourceChange CompareSources(const std::vector<NavSource>& before, const std::vector<NavSource>& now,
+                            const std::vector<uint32_t>& which) {
+    if (before.size() != now.size()) return SourceChange::Switched;
+    SourceChange change = SourceChange::None;
+    for (const uint32_t i : which) {
+        const SourceChange d = Difference(before[i], now[i]);
+        if (d == SourceChange::Switched) return d;
+        if (d == SourceChange::Moved) change = d;
     }
     return change;
 }

@@ -47,6 +47,17 @@ std::vector<NavSource> CollectSources(Engine& engine);
 // The same colliders as they stand now (without their life blocks: the known list holds those);
 // false when one of them has been destroyed.
 bool RefreshSources(const std::vector<NavSource>& known, std::vector<NavSource>* now);
+// The same for the entries `which` of `known` only (the rest of `now` is left as it was).
+bool RefreshSources(const std::vector<NavSource>& known, const std::vector<uint32_t>& which,
+                    std::vector<NavSource>* now);
+
+// The entries of `known` that may take part before the scene next changes (Engine::worldChanges):
+// those on an active object, enabled and not destroyed, and those that took part in `built` or
+// `seen` (the same colliders in the same order). Every other collider can only come in after
+// one of the counted changes (activating, enabling, creating, reparenting), so until then a
+// refresh and a comparison over these entries alone give what they give over all of them.
+std::vector<uint32_t> LiveSources(const std::vector<NavSource>& known, const std::vector<NavSource>& built,
+                                  const std::vector<NavSource>& seen);
 
 // After objects or components were made: takes the scene's colliders now (`all`, as
 // CollectSources reads them) as the known list, keeping what `built` recorded of the ones that
@@ -57,6 +68,9 @@ bool AdoptSources(std::vector<NavSource>& built, std::vector<NavSource> all);
 enum class SourceChange { None, Moved, Switched };
 // Switched: a collider came or went, or changed its role; Moved: only placements changed.
 SourceChange CompareSources(const std::vector<NavSource>& before, const std::vector<NavSource>& now);
+// The same over the entries `which` of lists known to hold the same colliders in the same order.
+SourceChange CompareSources(const std::vector<NavSource>& before, const std::vector<NavSource>& now,
+                            const std::vector<uint32_t>& which);
 
 // The triangles of the sources that take part, obstacles and walkable surfaces, for a mesh built
 // with `settings`. A source whose triangles the grid cannot hold (not finite, wider or taller

@@ -53,6 +53,7 @@ DH_COMPONENT(ParticleEffect) {
     c.Field("additive", &ParticleEffect::additive);
     c.Field("drift", &ParticleEffect::drift);
     c.Field("gravity", &ParticleEffect::gravity);
+    c.Field("prewarmSeconds", &ParticleEffect::prewarmSeconds);
     c.Field("emitting", &ParticleEffect::emitting_);
     c.Op("Play", &ParticleEffect::Play);
     c.Op("Stop", &ParticleEffect::Stop);
@@ -62,6 +63,24 @@ void ParticleEffect::Play() {
     emitting_ = true;
     elapsed_ = 0.0;
     fading_ = 0.0;
+    Prewarm();
+}
+
+void ParticleEffect::Prewarm() {
+    // Only from nothing: particles already in the air (a restart while the last ones fade) are the
+    // effect's own past, and warming on top of them would crowd it past its steady state.
+    if (!particles_.empty()) return;
+    double span = std::min(static_cast<double>(prewarmSeconds), static_cast<double>(lifetime));
+    if (!loop) span = std::min(span, static_cast<double>(duration));
+    if (!(span > 0.0)) return;
+    // Fixed steps, whatever the frame rate, so the same particles come out in every run.
+    constexpr double kStep = 1.0 / 60.0;
+    const int steps = static_cast<int>(std::ceil(span / kStep));
+    const double dt = span / steps;
+    for (int i = 0; i < steps; ++i) {
+        Simulate(dt);
+        Emit(dt);
+    }
 }
 
 void ParticleEffect::StopEmitting() {
@@ -159,6 +178,7 @@ void ParticleEffect::OnValidate(std::vector<std::string>& problems) const {
         problems.emplace_back("duration: must be above 0 for an effect that does not loop");
     if (lifetime < 0.0f) problems.emplace_back("lifetime: must not be negative");
     if (rate < 0.0f) problems.emplace_back("rate: must not be negative");
+    if (prewarmSeconds < 0.0f) problems.emplace_back("prewarmSeconds: must not be negative");
 }
 
 }  // namespace dh

@@ -4,17 +4,19 @@
 //
 // Ray casts. Bullet's default convex ray test against btBoxShape returns wrong hits (through boxes,
 // or boxes far behind the right one), and its GJK variant rounds a box's edges by the collision
-// margin and misses with a zero margin. So a box meets rays as a triangle mesh: one unit cube with
-// outward faces, shared by every box and scaled per box (btScaledBvhTriangleMeshShape), with back
-// faces filtered so that a ray starting inside a box passes out of it. Ray-triangle hits are exact;
-// on 2,000 boxes a ray costs about the same as one big static mesh would, while each box stays its
-// own object that can move, switch off and report itself. Spheres and capsules stay convex and use
-// the GJK convex cast (within a millimetre or so; the default sub-simplex cast is off by up to
-// centimetres). Overlap tests need volumes, not surfaces, so a box also keeps a btBoxShape for them.
+// margin and misses with a zero margin. So a box meets rays through its slabs, in closed form, on
+// the broadphase's own walk, and a ray that starts inside a box passes out of it. The box's shape in
+// the world is still a triangle mesh (one unit cube with outward faces, shared by every box and
+// scaled per box), which Bullet's own queries meet exactly the same way: the benchmarks compare with
+// them. Spheres and capsules stay convex and use the GJK convex cast (within a millimetre or so;
+// the default sub-simplex cast is off by up to centimetres), skipped where the ray surely misses.
+// Capsule sweeps meet boxes in closed form too (capsule_sweep.h), and round shapes through the
+// convex cast. Overlap tests need volumes, not surfaces, so a box also keeps a btBoxShape for them;
+// a box trigger against a sphere or capsule is worked out on that box as the contact test sees it.
 //
 // Determinism: bodies enter the world in scene order, the world is rebuilt in that order on every
-// scene change, and trigger contacts are gathered per trigger and sorted by scene order before any
-// notice goes out; nothing depends on hash or pointer order.
+// scene change, and trigger contacts are gathered, sorted by body id, and sorted by scene order
+// before any notice goes out; nothing depends on hash or pointer order.
 
 #include "engine/physics_bullet.h"
 
@@ -29,6 +31,7 @@
 #include <unordered_map>
 
 #include "engine/bullet_convert.h"
+#include "engine/capsule_sweep.h"
 
 namespace dh {
 namespace {
@@ -40,8 +43,13 @@ constexpr float kMinExtent = 1e-4f;  // Bullet needs shapes with some volume, me
 // then filters by layer and by the trigger switch with Bullet's own group and mask test.
 constexpr int kSolidBit = 1;
 constexpr int kTriggerBit = 2;
-// A sweep whose direction is within this cosine of a surface's plane slides along it.
-constexpr float kAlongSurface = 1e-3f;
+
+// Where an object stands in scene order: persistent roots first, then the scene's, depth first.
+struct SceneOrder {
+    std::vector<int> path;  // root index, then child indices
+    int component = 0;      // the collider's place among its object's components
+    auto operator<=>(const SceneOrder&) const = default;
+};
 
 struct Body {
     Collider* collider = nullptr;
@@ -49,6 +57,13 @@ struct Body {
     uint64_t id = 0;        // never reused: a collider that leaves and comes back is a new body
     std::size_t index = 0;  // in BulletPhysics::bodies_
     ColliderShape shape;
+    Vec3 half{0.0f};        // boxes: half the size, as their shapes are made
+    float roundRadius = 0;  // spheres and capsules: the radius, and half the straight part along
+    float roundHalf = 0;    // the axis `roundAxis` of the body's frame (0 for a sphere)
+    int roundAxis = 1;
+    // Where the collider stands in scene order, kept while the engine counts no change to the tree.
+    SceneOrder order;
+    uint64_t orderChanges = UINT64_MAX;
     bool isTrigger = false;
     bool isKinematic = false;
     int filterGroup = 0;                         // LayerBit of the object's layer
@@ -147,6 +162,102 @@ struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
+// The entry of the ray from `from` to `to` into the box centred on the origin with half extents
+// `half`, in the box's frame, as a fraction of the way; the face's axis (sign + axis + 1) in `face`.
+// A ray that starts inside or on the box passes out of it, as through the mesh's back faces. Worked
+// in doubles; a ray that passes an edge within 7e-5 of the box's size counts as a hit,
+// as it does on the mesh's triangles (which take in their edges with about that tolerance).
+std::optional<float> RayIntoBox(const Vec3& half, const btVector3& from, const btVector3& to, int& face) {
+    const glm::dvec3 h(half), o(from.x(), from.y(), from.z());
+    const glm::dvec3 v = glm::dvec3(to.x(), to.y(), to.z()) - o;
+    double enter = -1.0;
+    face = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (v[i] == 0.0) {
+            if (std::abs(o[i]) > h[i]) return std::nullopt;
+            continue;
+        }
+        double a = (-h[i] - o[i]) / v[i], b = (h[i] - o[i]) / v[i];  // the planes' crossings
+        int side = -(i + 1);
+        if (a > b) {
+            std::swap(a, b);
+            side = i + 1;
+        }
+        if (a > enter) {
+            enter = a;
+            face = side;
+        }
+    }
+    if (!(enter > 0.0) || enter > 1.0) return std::nullopt;
+    // On the entered face's plane: within the face, give or take the edge tolerance.
+    const double edge = 7e-5 * std::max({h.x, h.y, h.z});
+    const glm::dvec3 at = o + v * enter;
+    for (int i = 0; i < 3; ++i)
+        if (i != std::abs(face) - 1 && std::abs(at[i]) > h[i] + edge) return std::nullopt;
+    return static_cast<float>(enter);
+}
+
+// The broadphase's walk along a ray, as Bullet's world runs it, but with boxes met in closed form:
+// the ray enters a box through the face that the slabs say (exact, as the mesh's triangles are).
+// Spheres and capsules go through Bullet's ray test.
+class RayWalk : public btBroadphaseRayCallback {
+public:
+    RayWalk(const btVector3& from, const btVector3& to, RayFilter& cb) : from_(from), to_(to), cb_(cb) {
+        fromXf_.setIdentity();
+        fromXf_.setOrigin(from);
+        toXf_.setIdentity();
+        toXf_.setOrigin(to);
+        btVector3 dir = to - from;
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = dir.dot(to - from);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb_.m_closestHitFraction == btScalar(0)) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!cb_.needsCollision(object->getBroadphaseHandle())) return true;
+        const Body& b = BodyOf(object);
+        if (!b.boxVolume) {
+            if (!ClearOf(b, *object))
+                btCollisionWorld::rayTestSingle(fromXf_, toXf_, object, object->getCollisionShape(),
+                                                object->getWorldTransform(), cb_);
+            return true;
+        }
+        const btTransform& xf = object->getWorldTransform();
+        int face = 0;
+        const auto f = RayIntoBox(b.half, xf.invXform(from_), xf.invXform(to_), face);
+        if (!f || *f >= cb_.m_closestHitFraction) return true;
+        btVector3 n(0, 0, 0);
+        n[std::abs(face) - 1] = face < 0 ? -1 : 1;
+        cb_.m_closestHitFraction = *f;
+        cb_.m_collisionObject = object;
+        cb_.m_hitNormalWorld = xf.getBasis() * n;
+        cb_.m_hitPointWorld.setInterpolate3(from_, to_, *f);
+        return true;
+    }
+
+private:
+    // Whether the ray surely does not hit a sphere or capsule: it passes a centimetre wide of it,
+    // or starts a millimetre inside it (a ray that starts inside passes). Bullet's test answers
+    // the rest, as it always has.
+    bool ClearOf(const Body& b, const btCollisionObject& object) const {
+        constexpr float kWide = 0.01f, kInside = 0.001f;  // metres
+        const btTransform& xf = object.getWorldTransform();
+        const btVector3 axis = xf.getBasis().getColumn(b.roundAxis) * b.roundHalf;
+        const Vec3 a = FromBt(xf.getOrigin() - axis), c = FromBt(xf.getOrigin() + axis);
+        if (SegmentsDistance(FromBt(from_), FromBt(from_), a, c) < b.roundRadius - kInside) return true;
+        return SegmentsDistance(FromBt(from_), FromBt(to_), a, c) > b.roundRadius + kWide;
+    }
+
+    btVector3 from_, to_;
+    btTransform fromXf_, toXf_;
+    RayFilter& cb_;
+};
+
 struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
     SweepFilter(const btVector3& from, const btVector3& to, uint32_t mask, const GameObject* ignore)
         : ClosestConvexResultCallback(from, to), mask(mask), ignore(ignore) {}
@@ -175,13 +286,6 @@ btDefaultCollisionConstructionInfo SmallPools() {
     info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
     return info;
 }
-
-// Where an object stands in scene order: persistent roots first, then the scene's, depth first.
-struct SceneOrder {
-    std::vector<int> path;  // root index, then child indices
-    int component = 0;      // the collider's place among its object's components
-    auto operator<=>(const SceneOrder&) const = default;
-};
 
 SceneOrder SceneOrderOf(const Collider& c, const std::vector<GameObject*>& roots) {
     SceneOrder key;
@@ -317,7 +421,8 @@ public:
         const float reach = std::min(maxDistance, ReachFrom(origin));
         const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
         RayFilter cb(from, to, layerMask, queriesHitTriggers);
-        world_.rayTest(from, to, cb);
+        RayWalk walk(from, to, cb);
+        broadphase_.rayTest(from, to, walk);
         if (!cb.hasHit()) return std::nullopt;
         const float distance = cb.m_closestHitFraction * reach;
         return HitOn(BodyOf(cb.m_collisionObject), origin + dir * distance, FromBt(cb.m_hitNormalWorld),
@@ -344,8 +449,52 @@ public:
         return false;
     }
 
+    // Boxes meet the capsule in closed form (capsule_sweep.h), spheres and capsules through
+    // Bullet's convex cast; the candidates come from one broadphase query of the swept volume.
     std::optional<RaycastHit> SweepCapsule(Vec3 a, Vec3 b, float radius, Vec3 direction, float maxDistance,
                                            uint32_t layerMask, const GameObject* ignore) override {
+        SyncFresh();
+        const float length = glm::length(direction);
+        if (!(length > 0.0f) || !std::isfinite(length) || !(maxDistance > 0.0f)) return std::nullopt;
+        const Vec3 dir = direction / length;
+        const float r = std::max(std::abs(radius), kMinExtent);
+        const float reach = std::min(maxDistance, ReachFrom((a + b) * 0.5f));
+        const Vec3 lo = glm::min(a, b) - r, hi = glm::max(a, b) + r, move = dir * reach;
+        Candidates& near = sweepNear_;
+        near.found.clear();
+        AabbTest(ToBt(glm::min(lo, lo + move)), ToBt(glm::max(hi, hi + move)), near);
+
+        Body* nearest = nullptr;
+        CapsuleBoxHit best;
+        best.distance = reach;
+        std::optional<RoundCast> round;
+        for (Body* o : near.found) {
+            if (o->isTrigger || o->object == ignore || !(static_cast<uint32_t>(o->filterGroup) & layerMask))
+                continue;
+            if (o->boxVolume) {
+                if (auto hit = SweepBox(*o, a, b, r, dir, best.distance); hit && (!nearest || hit->distance < best.distance)) {
+                    best = *hit;
+                    nearest = o;
+                }
+                continue;
+            }
+            if (!round) round.emplace(a, b, radius, dir, reach, layerMask, ignore);
+            round->Against(*o);
+        }
+        if (round && round->cb.hasHit()) {
+            const float distance = round->cb.m_closestHitFraction * reach;
+            if (!nearest || distance < best.distance)
+                return HitOn(BodyOf(round->cb.m_hitCollisionObject), FromBt(round->cb.m_hitPointWorld),
+                             FromBt(round->cb.m_hitNormalWorld), distance);
+        }
+        if (!nearest) return std::nullopt;
+        return HitOn(*nearest, best.point, best.normal, best.distance);
+    }
+
+    // The same sweep through Bullet's own convex cast against every collider, boxes as the
+    // triangle meshes that rays meet: the baseline of the sweep benchmark and its tests.
+    std::optional<RaycastHit> RawSweep(Vec3 a, Vec3 b, float radius, Vec3 direction, float maxDistance,
+                                       uint32_t layerMask, const GameObject* ignore) {
         SyncFresh();
         const float length = glm::length(direction);
         if (!(length > 0.0f) || !std::isfinite(length) || !(maxDistance > 0.0f)) return std::nullopt;
@@ -386,7 +535,8 @@ private:
     struct Notice {
         Contact contact;
         NoticeKind kind;
-        SceneOrder triggerOrder, otherOrder;
+        const SceneOrder* triggerOrder;  // the bodies' own, while the notices are sorted
+        const SceneOrder* otherOrder;
     };
     struct Move {
         std::shared_ptr<Life> life;  // of the object that owns the transform
@@ -395,6 +545,38 @@ private:
         Vec3 position;
         Quat rotation;
     };
+
+    // A capsule sweep against one sphere or capsule collider, through Bullet's convex cast; the
+    // nearest hit over several colliders stays in `cb`.
+    struct RoundCast {
+        RoundCast(const Vec3& a, const Vec3& b, float radius, const Vec3& dir, float reach, uint32_t layerMask,
+                  const GameObject* ignore)
+            : shape(a, b, radius, from), to(from), cb(from.getOrigin(), from.getOrigin() + ToBt(dir * reach), layerMask, ignore) {
+            to.setOrigin(cb.m_convexToWorld);
+        }
+        // With no penetration allowed, as the world's own sweep casts.
+        void Against(Body& o) {
+            btCollisionWorld::objectQuerySingle(shape.get(), from, to, &o.rayObject, o.rayShape.get(),
+                                                o.rayObject.getWorldTransform(), cb, 0.0f);
+        }
+        btTransform from;
+        SegmentCapsule shape;
+        btTransform to;
+        SweepFilter cb;
+    };
+
+    // The capsule against a box collider, in the box's frame and back.
+    static std::optional<CapsuleBoxHit> SweepBox(const Body& box, const Vec3& a, const Vec3& b, float radius,
+                                                 const Vec3& dir, float maxDistance) {
+        const btTransform& xf = box.rayObject.getWorldTransform();
+        const btMatrix3x3 toLocal = xf.getBasis().transpose();
+        const auto local = [&](const Vec3& p) { return FromBt(toLocal * (ToBt(p) - xf.getOrigin())); };
+        auto hit = SweepCapsuleBox(box.half, local(a), local(b), radius, FromBt(toLocal * ToBt(dir)), maxDistance);
+        if (!hit) return std::nullopt;
+        hit->normal = FromBt(xf.getBasis() * ToBt(hit->normal));
+        hit->point = FromBt(xf * ToBt(hit->point));
+        return hit;
+    }
 
     void BuildUnitCube() {
         btVector3 v[8];
@@ -437,18 +619,24 @@ private:
         b.boxVolume.reset();
         switch (s.kind) {
             case ColliderShape::Kind::Box: {
-                const btVector3 half = ToBt(glm::max(glm::abs(s.size) * 0.5f, Vec3(kMinExtent)));
+                b.half = glm::max(glm::abs(s.size) * 0.5f, Vec3(kMinExtent));
+                const btVector3 half = ToBt(b.half);
                 b.rayShape = std::make_unique<btScaledBvhTriangleMeshShape>(unitCube_.get(), half);
                 b.boxVolume = std::make_unique<btBoxShape>(half);
                 b.boxObject.setCollisionShape(b.boxVolume.get());
                 break;
             }
             case ColliderShape::Kind::Sphere:
-                b.rayShape = std::make_unique<btSphereShape>(std::max(std::abs(s.radius), kMinExtent));
+                b.roundRadius = std::max(std::abs(s.radius), kMinExtent);
+                b.roundHalf = 0.0f;
+                b.rayShape = std::make_unique<btSphereShape>(b.roundRadius);
                 break;
             case ColliderShape::Kind::Capsule: {
                 const float r = std::max(std::abs(s.radius), kMinExtent);
                 const float between = std::abs(s.height) - 2.0f * r;  // the straight part
+                b.roundRadius = r;
+                b.roundHalf = between <= kMinExtent ? 0.0f : between * 0.5f;
+                b.roundAxis = s.direction == 0 || s.direction == 2 ? s.direction : 1;
                 if (between <= kMinExtent)
                     b.rayShape = std::make_unique<btSphereShape>(r);
                 else if (s.direction == 0)
@@ -531,6 +719,27 @@ private:
         return cb.touching;
     }
 
+    // Whether two bodies' volumes touch or overlap. A box against a sphere or capsule is worked out
+    // in closed form on the shapes as Bullet's contact test sees them (a box's corners and edges
+    // rounded by its collision margin); other pairs go through that test.
+    bool Touching(Body& a, Body& b) {
+        if (a.boxVolume && !b.boxVolume) return BoxTouchesRound(a, b);
+        if (b.boxVolume && !a.boxVolume) return BoxTouchesRound(b, a);
+        return Touching(a.volume(), b.volume());
+    }
+
+    static bool BoxTouchesRound(const Body& box, const Body& round) {
+        const btTransform& bx = box.rayObject.getWorldTransform();
+        const btTransform& rx = round.rayObject.getWorldTransform();
+        btVector3 half(0, 0, 0);
+        half[round.roundAxis] = round.roundHalf;
+        const float radius = round.roundRadius;
+        const btScalar margin = box.boxVolume->getMargin();
+        const btTransform toBox = bx.inverseTimes(rx);
+        const float gap = SegmentBoxDistance(box.half - Vec3(margin), FromBt(toBox * -half), FromBt(toBox * half));
+        return gap <= radius + margin;
+    }
+
     RaycastHit HitOn(Body& b, const Vec3& point, const Vec3& normal, float distance) const {
         RaycastHit hit;
         hit.collider = b.collider;
@@ -546,18 +755,21 @@ private:
 
     // Every trigger with every collider it overlaps, where at least one of the two is kinematic
     // and they sit on different objects. A trigger touching a trigger gives a contact for each.
+    // The few kinematic bodies look for the triggers around them, and a kinematic trigger for
+    // everything around it, rather than every trigger for what is near it.
     void FindContacts(std::vector<Contact>& out) {
         out.clear();
         Candidates& near = near_;
         for (auto& body : bodies_) {
-            Body& t = *body;
-            if (!t.isTrigger) continue;
-            const btBroadphaseProxy* proxy = t.rayObject.getBroadphaseHandle();
+            Body& k = *body;
+            if (!k.isKinematic) continue;
+            const btBroadphaseProxy* proxy = k.rayObject.getBroadphaseHandle();
             near.found.clear();
             AabbTest(proxy->m_aabbMin, proxy->m_aabbMax, near);
             for (Body* o : near.found) {
-                if (o == &t || o->object == t.object || !(t.isKinematic || o->isKinematic)) continue;
-                if (Touching(t.volume(), o->volume())) out.push_back({t.id, o->id});
+                if (o == &k || o->object == k.object) continue;
+                if (k.isTrigger && Touching(k, *o)) out.push_back({k.id, o->id});
+                if (o->isTrigger && !o->isKinematic && Touching(*o, k)) out.push_back({o->id, k.id});
             }
         }
         std::sort(out.begin(), out.end());
@@ -570,23 +782,30 @@ private:
             out.push_back(
                 {c,
                  std::binary_search(before.begin(), before.end(), c) ? NoticeKind::Stay : NoticeKind::Enter,
-                 {},
-                 {}});
+                 nullptr,
+                 nullptr});
         for (const Contact& c : before)
-            if (!std::binary_search(now.begin(), now.end(), c)) out.push_back({c, NoticeKind::Exit, {}, {}});
+            if (!std::binary_search(now.begin(), now.end(), c)) out.push_back({c, NoticeKind::Exit, nullptr, nullptr});
     }
 
-    void SortBySceneOrder(std::vector<Notice>& notices) const {
+    void SortBySceneOrder(std::vector<Notice>& notices) {
         if (notices.size() < 2) return;
-        const std::vector<GameObject*> roots = engine_.Roots();
         for (Notice& n : notices) {
-            n.triggerOrder = SceneOrderOf(*byId_.at(n.contact.trigger)->collider, roots);
-            n.otherOrder = SceneOrderOf(*byId_.at(n.contact.other)->collider, roots);
+            n.triggerOrder = &OrderOf(*byId_.at(n.contact.trigger));
+            n.otherOrder = &OrderOf(*byId_.at(n.contact.other));
         }
         std::stable_sort(notices.begin(), notices.end(), [](const Notice& a, const Notice& b) {
-            if (a.triggerOrder != b.triggerOrder) return a.triggerOrder < b.triggerOrder;
-            return a.otherOrder < b.otherOrder;
+            if (*a.triggerOrder != *b.triggerOrder) return *a.triggerOrder < *b.triggerOrder;
+            return *a.otherOrder < *b.otherOrder;
         });
+    }
+
+    const SceneOrder& OrderOf(Body& b) {
+        if (b.orderChanges != engine_.worldChanges()) {
+            b.order = SceneOrderOf(*b.collider, engine_.Roots());
+            b.orderChanges = engine_.worldChanges();
+        }
+        return b.order;
     }
 
     // The body behind `id` while it is still in the world and on no way out.
@@ -647,7 +866,8 @@ private:
     std::vector<Notice> notices_;
     Candidates near_;
     btNodeStack aabbStack_;
-    Candidates overlapNear_;  // OverlapCapsule's, which a trigger handler may call during a step
+    Candidates overlapNear_;
+    Candidates sweepNear_;  // OverlapCapsule's, which a trigger handler may call during a step
     std::vector<std::pair<Component*, std::shared_ptr<Life>>> hearers_;
 };
 
@@ -655,6 +875,11 @@ private:
 
 std::unique_ptr<PhysicsSystem> MakeBulletPhysics(Engine& engine) {
     return std::make_unique<BulletPhysics>(engine);
+}
+
+std::optional<RaycastHit> RawBulletSweep(PhysicsSystem& physics, Vec3 a, Vec3 b, float radius, Vec3 direction,
+                                         float maxDistance, uint32_t layerMask, const GameObject* ignore) {
+    return dynamic_cast<BulletPhysics&>(physics).RawSweep(a, b, radius, direction, maxDistance, layerMask, ignore);
 }
 
 std::optional<float> RawBulletRayFraction(PhysicsSystem& physics, Vec3 from, Vec3 to) {

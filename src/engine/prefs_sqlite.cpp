@@ -261,10 +261,11 @@ std::optional<OpenError> SqlitePrefStore::Connect() {
     if (auto error = CheckShape(needs_table)) return error;
 
     // WAL makes a commit one append that either fully lands or is ignored on the next open, even
-    // when the game is killed mid-write; NORMAL only risks the last commits on power loss.
-    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return Fail(rc);
+    // when the game is killed mid-write; NORMAL only risks the last commits on power loss. NORMAL
+    // goes first so that turning a new file to WAL does not wait for the disk.
     rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return Fail(rc);
+    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return Fail(rc);
     if (needs_table) {
         rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);

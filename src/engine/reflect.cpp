@@ -75,12 +75,20 @@ void Codec<int32_t>::Set(int32_t& v, const Json& j, const ResolveContext&) {
 }
 
 namespace {
+// Where a refused number sits below its field: "/index" inside a vector, "" for the field itself.
+std::string ElementPointer(int index) {
+    if (index < 0) return "";
+    std::string place = "/";
+    return place.append(std::to_string(index));
+}
+
 // A number that a float holds: past its range the conversion would give infinity (or be undefined).
-float AsFloat(const Json& j, const std::string& pointer = "") {
-    if (!j.is_number()) throw FieldError("expected a number", pointer);
+// `index` is the element of a vector being read, or -1; it names the place only when it is refused.
+float AsFloat(const Json& j, int index = -1) {
+    if (!j.is_number()) throw FieldError("expected a number", ElementPointer(index));
     const double d = j.get<double>();
     if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
-        throw FieldError("expected a number within the float range (about 3.4e38)", pointer);
+        throw FieldError("expected a number within the float range (about 3.4e38)", ElementPointer(index));
     return static_cast<float>(d);
 }
 }  // namespace
@@ -101,10 +109,7 @@ void SetVector(V& v, const Json& j, const char* what) {
         std::string expected = "expected ";
         throw FieldError(expected.append(what));
     }
-    for (int i = 0; i < N; ++i) {
-        std::string place = "/";
-        v[i] = AsFloat(j[static_cast<std::size_t>(i)], place.append(std::to_string(i)));
-    }
+    for (int i = 0; i < N; ++i) v[i] = AsFloat(j[static_cast<std::size_t>(i)], i);
 }
 }  // namespace
 

@@ -3,11 +3,12 @@
 #include "engine/scene_loader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,20 +22,22 @@ namespace fs = std::filesystem;
 // ---- where a piece of a scene came from ---------------------------------------------------------
 
 // A place in a file, plus the chain of template uses that brought it into this scene: an error
-// inside a shared template says which use of it was being built.
+// inside a shared template says which use of it was being built. Every piece of a scene keeps its
+// origin, so the file name and the chain are the reader's, held here by pointer (`via` null for
+// none), and only the pointer into the file is a string of each origin's own.
 struct Origin {
-    std::string file;
+    const std::string* file = nullptr;
     std::string pointer;
-    std::string via;
+    const std::string* via = nullptr;
 
     Origin At(const std::string& key) const { return {file, pointer + "/" + JsonPointerToken(key), via}; }
     Origin At(std::size_t index) const { return {file, pointer + "/" + std::to_string(index), via}; }
     Origin Below(const std::string& fieldPointer) const { return {file, pointer + fieldPointer, via}; }
     std::string Say(const std::string& reason) const {
-        std::string line = file + ": ";
+        std::string line = *file + ": ";
         if (!pointer.empty()) line += pointer + ": ";
         line += reason;
-        if (!via.empty()) line += " (" + via + ")";
+        if (via && !via->empty()) line += " (" + *via + ")";
         return line;
     }
     [[noreturn]] void Fail(const std::string& reason) const { throw SceneError(Say(reason)); }
@@ -104,9 +107,12 @@ class SceneReader {
 public:
     SceneReader(std::string fileLabel, std::string templatesDir)
         : label_(std::move(fileLabel)), templatesDir_(std::move(templatesDir)) {}
+    // The origins it hands out point into it.
+    SceneReader(const SceneReader&) = delete;
+    SceneReader& operator=(const SceneReader&) = delete;
 
     std::vector<ObjectSpec> ReadScene(const Json& scene) {
-        const Origin top{label_, "", ""};
+        const Origin top{&label_, "", nullptr};
         if (!scene.is_object())
             top.Fail("the top level must be an object with \"objects\" (and \"templates\")");
         for (auto it = scene.begin(); it != scene.end(); ++it)
@@ -132,7 +138,7 @@ public:
     // Checks a shared template file on its own (for the content check).
     void ReadTemplateFile(const std::string& name) {
         const TemplateSource* src = FindTemplate(name);
-        if (!src) Origin{label_, "", ""}.Fail("unknown template " + Quoted(name));
+        if (!src) Origin{&label_, "", nullptr}.Fail("unknown template " + Quoted(name));
         Expand(name, *src, src->at);
     }
 
@@ -180,8 +186,8 @@ private:
             at.At("template").Fail("template recursion: " + chain + name);
         }
         Origin body = src->at;
-        body.via = "template " + name + " used at " + at.file + ": " + at.pointer +
-                   (at.via.empty() ? "" : "; " + at.via);
+        body.via = &vias_.emplace_back("template " + name + " used at " + *at.file + ": " + at.pointer +
+                                       (at.via && !at.via->empty() ? "; " + *at.via : ""));
         ObjectSpec o = Expand(name, *src, body);
         o.at = at;
         if (defaultName) o.name = *defaultName;
@@ -303,7 +309,7 @@ public:
     // The shared template files read so far, for a reader kept between loads.
     std::vector<std::string> TemplateFilesRead() const {
         std::vector<std::string> out;
-        for (const auto& [name, src] : shared_) out.push_back(src.at.file);
+        for (const auto& [name, src] : shared_) out.push_back(*src.at.file);
         return out;
     }
 
@@ -318,7 +324,7 @@ private:
         const auto file = sharedFiles_.find(name);
         if (file == sharedFiles_.end()) return nullptr;
         sharedDocs_[name] = ReadJsonFile(file->second);
-        return &(shared_[name] = {&sharedDocs_[name], Origin{file->second, "", ""}});
+        return &(shared_[name] = {&sharedDocs_[name], Origin{&file->second, "", nullptr}});
     }
 
     std::string label_;
@@ -330,6 +336,7 @@ private:
     bool listed_ = false;
     std::set<std::string> used_;
     std::vector<std::string> expanding_;
+    std::deque<std::string> vias_;  // the chains of template uses that origins point to
     int depth_ = 0;
 };
 
@@ -396,15 +403,18 @@ struct PassScope {
 
 class Stager {
 public:
-    explicit Stager(Engine& engine) : engine_(engine) {}
+    // `checkNames`: refuse two objects of one path. Descriptions that have been staged once
+    // already passed this check and cannot fail it again.
+    Stager(Engine& engine, bool checkNames) : engine_(engine), checkNames_(checkNames) {}
 
     void CreateAll(const std::vector<ObjectSpec>& specs, Roots& roots) {
         std::unordered_set<std::string_view> names;
-        names.reserve(specs.size());
+        if (checkNames_) names.reserve(specs.size());
         roots.reserve(roots.size() + specs.size());
-        for (const auto& r : roots) names.insert(r->name());
+        if (checkNames_)
+            for (const auto& r : roots) names.insert(r->name());
         for (const ObjectSpec& s : specs) {
-            if (!names.insert(s.name).second) s.at.Fail("duplicate object path " + Quoted(s.name));
+            if (checkNames_ && !names.insert(s.name).second) s.at.Fail("duplicate object path " + Quoted(s.name));
             roots.push_back(std::make_unique<GameObject>(engine_, s.name));
             Fill(*roots.back(), s);
         }
@@ -412,6 +422,7 @@ public:
 
     void SetFields(const Roots& roots) {
         StagedPaths paths(roots);
+        const bool overrides = engine_.HasFieldOverrides();
         for (const StagedComponent& sc : staged_) {
             paths.self = &sc.component->gameObject();
             for (const FieldSpec& f : sc.desc->fields) {
@@ -423,6 +434,7 @@ public:
                     f.at.Fail(e.what());
                 }
             }
+            if (!overrides) continue;
             try {
                 engine_.ApplyFieldOverrides(*sc.component, paths);
             } catch (const FieldError& e) {
@@ -458,24 +470,27 @@ private:
             added.SetEnabled(c.enabled);
             staged_.push_back({&added, &c});
         }
+        const bool check = checkNames_ && s.children.size() > 1;
         std::unordered_set<std::string_view> names;
-        if (s.children.size() > 1) names.reserve(s.children.size());
+        if (check) names.reserve(s.children.size());
         for (const ObjectSpec& child : s.children) {
-            if (s.children.size() > 1 && !names.insert(child.name).second)
+            if (check && !names.insert(child.name).second)
                 child.at.Fail("duplicate object path " + Quoted(o.Path() + "/" + child.name));
             Fill(o.CreateChild(child.name), child);
         }
     }
 
     Engine& engine_;
+    bool checkNames_;
     std::vector<StagedComponent> staged_;
 };
 
 // Every problem of staging described objects; `out` receives the roots only when there is none.
-std::vector<std::string> StageSpecs(Engine& engine, const std::vector<ObjectSpec>& specs, StagedScene& out) {
+std::vector<std::string> StageSpecs(Engine& engine, const std::vector<ObjectSpec>& specs, StagedScene& out,
+                                    bool checkNames = true) {
     Roots roots;  // outlives the stager, which points into it
     try {
-        Stager stager(engine);
+        Stager stager(engine, checkNames);
         stager.CreateAll(specs, roots);
         stager.SetFields(roots);
         std::vector<std::string> problems = stager.Validate();
@@ -510,6 +525,31 @@ std::string TemplatesDirBeside(const std::string& path) {
     return (fs::path(path).parent_path() / "templates").string();
 }
 
+// What a file's directory entry says of it. Two equal stamps of a file are taken to mean equal
+// bytes only when the file was last written well before its bytes were read (see Trusted).
+struct FileStamp {
+    bool ok = false;
+    std::uintmax_t size = 0;
+    fs::file_time_type written{};
+
+    static FileStamp Of(const std::string& path) {
+        std::error_code ec;
+        FileStamp s;
+        s.size = fs::file_size(path, ec);
+        if (ec) return s;
+        s.written = fs::last_write_time(path, ec);
+        s.ok = !ec;
+        return s;
+    }
+    bool operator==(const FileStamp&) const = default;
+
+    // A write within the clock's coarse step of the read could leave the stamp as it was with new
+    // bytes behind it, so such a stamp proves nothing and the bytes are compared instead.
+    bool Trusted(fs::file_time_type readAt) const {
+        return ok && written + std::chrono::seconds(2) < readAt;
+    }
+};
+
 // The bytes of a file; false when it cannot be read.
 bool ReadText(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -524,9 +564,18 @@ bool ReadText(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
+// The JSON of a file already read; a refusal names the file.
+Json ParseJsonFileText(const std::string& path, std::string_view text) {
+    try {
+        return ParseJsonText(text);
+    } catch (const JsonTextError& e) {
+        throw SceneError(path + ": " + e.what());
+    }
+}
+
 // A registered scene file. Its descriptions (pass 1) are kept between loads while the file and
 // the shared templates it uses read the same as when they were parsed, so loading a scene again
-// (every level of the gameplay scene loads it anew) costs reading the bytes and building the
+// (every level of the gameplay scene loads it anew) costs checking the files and building the
 // objects, not parsing; a changed file is parsed again.
 class SceneFile {
 public:
@@ -534,37 +583,56 @@ public:
 
     void Build(Engine& engine, StagedScene& out) {
         if (!parsed_ || !parsed_->Unchanged()) Parse();
-        ThrowIfAny(StageSpecs(engine, parsed_->specs, out));
+        const std::vector<std::string> problems = StageSpecs(engine, parsed_->specs, out, !parsed_->namesChecked);
+        if (problems.empty()) parsed_->namesChecked = true;
+        ThrowIfAny(problems);
     }
 
 private:
+    // A file the parse used: its path, its bytes and its stamp as they were read.
+    struct Source {
+        std::string path;
+        std::string bytes;
+        FileStamp stamp;
+        fs::file_time_type readAt;
+
+        static Source Read(const std::string& path, bool& readable) {
+            Source s{path, {}, FileStamp::Of(path), fs::file_time_type::clock::now()};
+            readable = ReadText(path, s.bytes);
+            return s;
+        }
+        // The file reads as it did. A file long untouched is known by its stamp alone, so a load
+        // of the shipped content does not read its bytes again.
+        bool Unchanged() const {
+            if (stamp.Trusted(readAt) && FileStamp::Of(path) == stamp) return true;
+            std::string now;
+            return ReadText(path, now) && now == bytes;
+        }
+    };
+
     struct Parsed {
-        std::vector<std::pair<std::string, std::string>> files;  // path and bytes: the scene, its templates
+        std::vector<Source> files;  // the scene, its shared templates
         Json doc;
         std::unique_ptr<SceneReader> reader;  // holds the shared templates' documents
         std::vector<ObjectSpec> specs;        // point into `doc` and the reader's documents
+        bool namesChecked = false;            // staged once without a problem
 
         bool Unchanged() const {
-            std::string now;
-            return std::all_of(files.begin(), files.end(),
-                               [&](const auto& f) { return ReadText(f.first, now) && now == f.second; });
+            return std::all_of(files.begin(), files.end(), [](const Source& f) { return f.Unchanged(); });
         }
     };
 
     void Parse() {
         parsed_.reset();
         auto p = std::make_unique<Parsed>();
-        // Read before parsing: a write in between makes the next load parse it again.
-        std::string text;
-        ReadText(path_, text);
-        p->files.emplace_back(path_, std::move(text));
-        p->doc = ReadJsonFile(path_);
+        // The bytes kept for the comparison are the bytes parsed.
+        bool readable = false;
+        p->files.push_back(Source::Read(path_, readable));
+        if (!readable) throw SceneError(path_ + ": cannot read the file");
+        p->doc = ParseJsonFileText(path_, p->files.front().bytes);
         p->reader = std::make_unique<SceneReader>(path_, TemplatesDirBeside(path_));
         p->specs = p->reader->ReadScene(p->doc);
-        for (const std::string& t : p->reader->TemplateFilesRead()) {
-            ReadText(t, text);
-            p->files.emplace_back(t, std::move(text));
-        }
+        for (const std::string& t : p->reader->TemplateFilesRead()) p->files.push_back(Source::Read(t, readable));
         parsed_ = std::move(p);
     }
 
@@ -577,15 +645,9 @@ private:
 uint64_t Component::ValidationPass() { return validationPass; }
 
 Json ReadJsonFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(path + ": cannot read the file");
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return ParseJsonText(text.str());
-    } catch (const JsonTextError& e) {
-        throw SceneError(path + ": " + e.what());
-    }
+    std::string text;
+    if (!ReadText(path, text)) throw SceneError(path + ": cannot read the file");
+    return ParseJsonFileText(path, text);
 }
 
 void BuildSceneFromJson(Engine& engine, const Json& scene, const std::string& fileLabel,
@@ -607,9 +669,11 @@ void RegisterContentScenes(Engine& engine, const std::string& scenesDir) {
     std::error_code ec;
     if (!fs::is_directory(scenesDir, ec)) throw SceneError(scenesDir + ": no such folder");
     for (const auto& [name, path] : ListJsonFiles(scenesDir))
-        engine.RegisterScene(name, [file = std::make_shared<SceneFile>(path)](Engine& e, StagedScene& out) {
-            file->Build(e, out);
-        });
+        engine.RegisterScene(name, SceneFileBuilder(path));
+}
+
+SceneBuilder SceneFileBuilder(const std::string& path) {
+    return [file = std::make_shared<SceneFile>(path)](Engine& e, StagedScene& out) { file->Build(e, out); };
 }
 
 std::vector<std::string> CheckContentScenes(Engine& engine, const std::string& scenesDir) {

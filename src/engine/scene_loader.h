@@ -25,10 +25,15 @@ namespace dh {
 constexpr int kMaxSceneNesting = 256;
 
 // Registers every *.json of `scenesDir` as a scene named after the file (without .json). A scene
-// reads its file at every load and parses it again whenever it (or a shared template it uses)
-// reads differently from the last parse, so a fixed file is picked up by the next load.
+// checks its file at every load and parses it again whenever it (or a shared template it uses)
+// reads differently from the last parse, so a fixed file is picked up by the next load. A file
+// last written well before it was parsed, whose size and write time still match, counts as
+// unchanged without its bytes being read again.
 // Shared templates are read from `scenesDir`/templates. Throws SceneError when the folder is missing.
 void RegisterContentScenes(Engine& engine, const std::string& scenesDir);
+// The builder that RegisterContentScenes registers for one scene file: it keeps the file's parse
+// between builds and parses again only when the file or a shared template it uses changed.
+SceneBuilder SceneFileBuilder(const std::string& path);
 
 // Builds one scene from a file into `out.roots` (objects created with their fields set, nothing
 // placed, no hook run). Shared templates come from the folder "templates" beside the file.

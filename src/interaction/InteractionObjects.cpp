@@ -222,11 +222,16 @@ void InteractionObjects::Scan() {
     }
     Log(row->detectLog);
     ShowPrompt(*row);
+    // An opening already done leaves the prompt on, as the scan always does, but marks it as
+    // acting on nothing: a front end shows no "Open door" at an open door.
+    if (AlreadyOpen(*row, hit.bodyTransform->gameObject())) MarkPrompt(nullptr);
     if (!KeyPasses(row->wentDown)) {
         if (row->keyFailed) (this->*row->keyFailed)();
         return;
     }
     (this->*row->effects)(hit.bodyTransform->gameObject());
+    // A toggle's prompt says what the next press does, from the frame of this one on.
+    if (!row->label) SetPromptLabel(PromptOf(*row), PromptText(*row));
 }
 
 // The origin of the object hit counts, not the point the ray met.
@@ -240,25 +245,51 @@ bool InteractionObjects::KeyPasses(bool wentDown) const {
 }
 
 // Only the row's own prompt comes on; the other keeps what it showed.
+GameObject& InteractionObjects::PromptOf(const Row& row) {
+    return row.prompt == Prompt::Hand ? *HandDoor : *PickupButton;
+}
+
 void InteractionObjects::ShowPrompt(const Row& row) {
-    GameObject& prompt = row.prompt == Prompt::Hand ? *HandDoor : *PickupButton;
+    GameObject& prompt = PromptOf(row);
     SetPromptLabel(prompt, PromptText(row));
     prompt.SetActive(true);
     MarkPrompt(&prompt);
+}
+
+// Whether the row opens something that is open already, so its press changes nothing.
+bool InteractionObjects::AlreadyOpen(const Row& row, const GameObject& looked) const {
+    const std::string_view tag = row.tag;
+    const auto isSet = [](const GameObject* o, const char* parameter) {
+        const auto* a = o ? o->GetComponent<Animator>() : nullptr;
+        return a && a->GetBool(parameter);
+    };
+    if (tag == "Window") return isSet(&looked, "WindowOpen");
+    if (tag == "Door" || tag == "GarageDoor" || tag == "RoomDoor" || tag == "Shutter")
+        return isSet(&looked, "DoorOpen");
+    if (tag == "Cage") return CageOpened(looked);
+    if (tag == "VanDoor") {
+        for (const Ref<GameObject>* door : {&VanDoor1, &VanDoor2, &VanDoor3, &VanDoor4})
+            if (!isSet(door->TryGet(), "DoorOpen")) return false;
+        return true;
+    }
+    return false;
 }
 
 // The prompt that the interact key acts on now, marked for the front ends (see TouchKey).
 void InteractionObjects::MarkPrompt(const GameObject* inUse) {
     for (const Ref<GameObject>* p : {&PickupButton, &HandDoor})
         if (GameObject* o = p->TryGet())
-            if (auto* key = o->GetComponent<TouchKey>()) key->actsNow = o == inUse;
+            if (auto* key = o->GetComponent<TouchKey>()) {
+                key->actsNow = o == inUse;
+                key->marked = true;
+            }
 }
 
 std::string InteractionObjects::PromptText(const Row& row) const {
     const std::string_view tag = row.tag;
     if (tag == "FridgeUpperDoor") return isFridgeUpperDoorOpen == 1 ? "Open fridge" : "Close fridge";
     if (tag == "FridgeLowerDoor") return isFridgeUpperDoorOpen1 == 1 ? "Open fridge" : "Close fridge";
-    if (tag == "MusicHorn") return num == 0 ? "Play music" : "Stop music";
+    if (tag == "MusicHorn") return num == 0 || DanceMusicEnded() ? "Play music" : "Stop music";
     return row.label ? row.label : "";
 }
 
@@ -425,8 +456,20 @@ void InteractionObjects::SoundHorn(GameObject& /*looked*/) {
     v.chase_Distance = kHornChase;
 }
 
+// The countdown's end switches the dance music off for the chase, past the toggle: it still
+// reads "on" then, though nothing plays.
+bool InteractionObjects::DanceMusicEnded() const {
+    const GameObject* music = DanceMusic.TryGet();
+    return num == 1 && music && !music->activeSelf();
+}
+
 void InteractionObjects::ToggleDanceMusic(GameObject& /*looked*/) {
     Log("MusicPicked");
+    // Music that has ended is off: the press starts it again, as its prompt says.
+    if (DanceMusicEnded()) {
+        num = 0;
+        isdanceon = false;
+    }
     if (num == 0) {
         Log("Music On");
         num = 1;

@@ -129,7 +129,9 @@ private:
     bool KeyPasses(bool wentDown) const;
     void ShowPrompt(const Row& row);
     void MarkPrompt(const GameObject* inUse);
+    bool AlreadyOpen(const Row& row, const GameObject& looked) const;
     std::string PromptText(const Row& row) const;
+    GameObject& PromptOf(const Row& row);
     void NoMatch();
     void Log(std::string_view line);
 
@@ -163,6 +165,7 @@ private:
     void PickRod1(GameObject& looked);
     void PickPaint(GameObject& looked);
     void ToggleDanceMusic(GameObject& looked);
+    bool DanceMusicEnded() const;
     void OpenShutter(GameObject& looked);
     void ThrowLightSwitch(GameObject& looked);
 

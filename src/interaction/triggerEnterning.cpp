@@ -120,6 +120,11 @@ void triggerEnterning::Awake() {
     StartRoutine("offSceneLevel6");
 }
 
+// The level-6 opening, started at the first phase, hides the HUD once the game manager is up.
+void triggerEnterning::Start() {
+    if (Level() == 6 && cutscene->activeSelf()) GameManager::instance->StoryCutSceneStarts();
+}
+
 void triggerEnterning::Update() {
     // The water button runs every frame in every zone; whatever fails in it is meant to pass
     // without a trace (the scene check reports its missing references before the level runs).
@@ -277,6 +282,7 @@ Routine triggerEnterning::cutSceneOn() {
     StartRoutine("offScene");
     Player->SetActive(false);
     cutscene->SetActive(true);
+    GameManager::instance->StoryCutSceneStarts();
 }
 
 Routine triggerEnterning::offScene() {
@@ -305,6 +311,7 @@ Routine triggerEnterning::offScene() {
         Van->SetActive(true);
     }
     cutscene->SetActive(false);
+    GameManager::instance->StoryCutSceneEnds();
     if (Level() == 14) {
         GameManager::instance->LevelComplete();
         engine().log().Write("LevelCompleted");
@@ -340,6 +347,7 @@ Routine triggerEnterning::levelcomp() {
 Routine triggerEnterning::offSceneLevel6() {
     co_await Wait(kLevel6Opening);
     cutscene->SetActive(false);
+    GameManager::instance->StoryCutSceneEnds();
     PlayerInput->SetActive(true);
     Level6Canvs->SetActive(true);
     Music->SetActive(true);

@@ -79,6 +79,7 @@ public:
 
     // First phase: registration and the level-6 opening.
     void Awake() override;
+    void Start() override;
     // The water button, under a catch-all: nothing it meets is reported (OnValidate reports the
     // references it needs instead).
     void Update() override;

@@ -105,8 +105,7 @@ void GameManager::StartOpeningCutScene() {
     PlayerController->SetActive(false);
     GamePlayCanvas->SetActive(false);
     CutSceneEnvi->SetActive(true);
-    // The skip button is offered only once the scene has been watched to its end.
-    Skip->SetActive(engine().prefs().GetInt(prefkeys::kSkip, 0) == 1);
+    Skip->SetActive(SkipOffered());
     StartRoutine("playerparticle");
     StartRoutine("offCutScene");
 }
@@ -128,6 +127,26 @@ bool GameManager::InPlay() const {
            engine().time().timeScale > 0.0;
 }
 
+// The opening's skip is offered once the opening has been watched to its end.
+bool GameManager::SkipOffered() const {
+    return engine().prefs().GetInt(prefkeys::kSkip, 0) == 1;
+}
+
+bool GameManager::CutScenePlays() const {
+    const GameObject* opening = CutSceneEnvi.TryGet();
+    return storyCutScene || (opening && opening->activeInHierarchy());
+}
+
+void GameManager::StoryCutSceneStarts() {
+    storyCutScene = true;
+    pnGamePlay->SetActive(false);
+}
+
+void GameManager::StoryCutSceneEnds() {
+    storyCutScene = false;
+    if (!pnPause->activeSelf() && !isCompleted && !isOver) pnGamePlay->SetActive(true);
+}
+
 void GameManager::FollowPauseKeys() {
     const Input& in = engine().input();
     const bool key = in.GetKeyDown(Key::Escape) || in.GetKeyDown(Key::P);
@@ -139,7 +158,9 @@ void GameManager::FollowPauseKeys() {
         if (key) btn_resume();
         return;
     }
-    if ((key || wentAway) && InPlay()) btn_pause();
+    // A cut scene can be paused too (its HUD, and so the pause button, is hidden while it plays).
+    const bool running = !pnPause->activeSelf() && !isCompleted && !isOver && engine().time().timeScale > 0.0;
+    if ((key || wentAway) && (InPlay() || (CutScenePlays() && running))) btn_pause();
 }
 
 int GameManager::NumberOfLevels() const {
@@ -223,6 +244,8 @@ void GameManager::btn_pause() {
     PlaySound();
     engine().time().timeScale = 0.0;
     pnGamePlay->SetActive(false);
+    // The opening's skip is not pressed behind the pause panel; it comes back with the resume.
+    if (GameObject* skip = Skip.TryGet()) skip->SetActive(false);
     pnPause->SetActive(true);
 }
 
@@ -230,7 +253,11 @@ void GameManager::btn_resume() {
     PlaySound();
     // Whatever froze the game (the pause, a dialogue still on show), resuming runs it again.
     engine().time().timeScale = 1.0;
-    pnGamePlay->SetActive(true);
+    // Back into a cut scene, the HUD stays hidden until it ends.
+    pnGamePlay->SetActive(!CutScenePlays());
+    const GameObject* opening = CutSceneEnvi.TryGet();
+    if (GameObject* skip = Skip.TryGet(); skip && opening && opening->activeInHierarchy())
+        skip->SetActive(SkipOffered());
     pnPause->SetActive(false);
 }
 

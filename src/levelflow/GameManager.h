@@ -79,6 +79,13 @@ public:
     void LevelComplete();
     void GameOver();
 
+    // A story cut scene takes the screen: the HUD goes while it plays and comes back after it
+    // (unless the level has ended or the pause panel is up meanwhile).
+    void StoryCutSceneStarts();
+    void StoryCutSceneEnds();
+    // The level-1 opening or a story cut scene is playing.
+    bool CutScenePlays() const;
+
     // Bound to controls.
     void btn_pause();
     void btn_resume();
@@ -118,6 +125,8 @@ private:
     void FollowPauseKeys();
     bool InPlay() const;
     bool wasFocused = true;
+    bool storyCutScene = false;
+    bool SkipOffered() const;
     void ShowFirstDialogue();
     void CompletionSteps();
     void ShowRunFigures();

@@ -58,9 +58,13 @@ Routine Timers::LooseTime() {
 
 void Timers::Update() {
     Timess->text = std::to_string(timess);
-    // The figure belongs to the level in play: it goes with the HUD (level end, pause).
+    // The figure belongs to the level in play: it goes with the HUD (level end, pause, cut scene).
+    // Once the count has run out it stays at 0 behind the dialogue that says so, and goes when the
+    // level carries on without a countdown.
+    const Dialouges* box = Dialouges::instance.TryGet();
+    const bool over = num > 1 && !(box && box->DialougeBox->activeSelf());
     if (const GameManager* gm = GameManager::instance.TryGet())
-        Timess->gameObject().SetActive(gm->pnGamePlay->activeSelf());
+        Timess->gameObject().SetActive(gm->pnGamePlay->activeSelf() && !over);
     if (timess > 0) return;
     if (num == 1) Expire();
     StopRoutine("LooseTime");

@@ -138,6 +138,7 @@ public:
     // Field overrides applied to every component of a class as scene files load (--field).
     void AddFieldOverride(std::string cls, std::string field, Json value);
     void ApplyFieldOverrides(Component& c, const ResolveContext& ctx) const;
+    bool HasFieldOverrides() const { return !fieldOverrides_.empty(); }
 
     // ---- the frame ----
     // One frame of `unscaledSeconds`: starts, queued actions, physics, updates, routines, end of
@@ -293,6 +294,9 @@ private:
         Json value;
     };
     std::vector<FieldOverride> fieldOverrides_;
+    // The overrides of each class named, in the order they apply; made again after an addition.
+    mutable std::unordered_map<std::string_view, std::vector<const FieldOverride*>> overridesByClass_;
+    mutable bool overridesIndexed_ = false;
     uint64_t serial_ = 0;
     double fixedAccumulator_ = 0.0;
     static constexpr int kMaxFixedSteps = 8;

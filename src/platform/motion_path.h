@@ -5,6 +5,7 @@
 // a smooth curve between them, or jumping at a key marked as a cut. The same time gives the same
 // place in every run: nothing here draws a random number.
 
+#include <string>
 #include <vector>
 
 #include "platform/core.h"
@@ -23,6 +24,10 @@ struct PathKey {
     // From this key on the object's children show (or are hidden): an actor who enters or leaves
     // the scene at a cut.
     bool visible = true;
+    // From this key on, the boolean parameter of this name of the object's Animator is on and the
+    // one of the key before it off (empty: none on): an actor who stops walking and stands, with
+    // the figure's own blend between the two clips.
+    std::string pose;
 };
 
 class MotionPath : public Component {
@@ -51,7 +56,9 @@ public:
 private:
     void Apply();
     void ShowChildren(bool on);
+    void TakePose(const std::string& pose);
     float time_ = 0.0f;
+    std::string posed_;  // the Animator parameter this path has switched on ("" none)
     int shown_ = -1;  // whether the children show now: -1 not yet set, 0 hidden, 1 shown
 };
 

@@ -91,6 +91,7 @@ struct NavBuildStats {
     int triangles = 0;  // input triangles
     int tiles = 0;      // tiles built: all of the mesh's in a full build, those a change touched else
     bool full = false;  // the whole mesh was built (a scene placed, the grid moved)
+    int reused = 0;     // of the tiles, those copied from an earlier build of the same input
 };
 
 // One built navigation mesh and the queries on it. Queries are const and cheap; none allocates
@@ -164,6 +165,8 @@ public:
 
 private:
     void Sync();
+    void Check();
+    void Remember(bool all);
     void Rebuild(const char* why);
     void Reread();
     NavBuildSettings SceneSettings() const;
@@ -183,6 +186,9 @@ private:
     std::vector<NavSource> built_;  // the colliders the mesh was built from
     std::vector<NavSource> seen_;   // the same as they stood at the last check
     std::vector<NavSource> now_;    // the same as they stand now (kept for its capacity)
+    static constexpr uint64_t kNever = UINT64_MAX;
+    std::vector<uint32_t> live_;    // entries of built_ that may take part (navigation_scene.h)
+    uint64_t liveChanges_ = kNever;  // the engine's worldChanges() when live_ was made
     std::vector<std::string> refused_;  // colliders left out of the mesh, named in the log
 };
 

@@ -29,6 +29,11 @@ public:
     // pouring), and the pull on it over its life in metres per second squared (water falling).
     Vec3 drift{0.0f};
     Vec3 gravity{0.0f};
+    // Seconds of emission already in the air when the effect starts from nothing (a fire that is
+    // burning, smoke that is billowing, the moment they come on), simulated at once in fixed steps.
+    // No more than a lifetime counts (by then it is in its steady state), nor, for an effect that
+    // does not loop, more than its duration; its clock still starts at zero.
+    float prewarmSeconds = 0.0f;
 
     // One particle in the air, in world space: it leaves near the object and drifts outwards,
     // so that over its life it fills `spread` metres around where it left.
@@ -63,6 +68,7 @@ private:
     void StopEmitting();
     void Simulate(double dt);
     void Emit(double dt);
+    void Prewarm();
     bool emitting_ = false;
     double elapsed_ = 0.0;
     double fading_ = 0.0;  // seconds left for the last particles

@@ -21,6 +21,9 @@ public:
     // interaction scanner marks its prompt each scan). Where several touch keys for one key are
     // on show and one is marked, a front end shows only the marked one. Not a designer field.
     bool actsNow = false;
+    // Set with it: the game keeps `actsNow` of this key up to date, so while it is false the key
+    // acts on nothing (the player looks at the sky) and a front end shows it not at all.
+    bool marked = false;
 
     Key virtualKey() const { return KeyFromName(key); }
     void OnValidate(std::vector<std::string>& problems) const override;

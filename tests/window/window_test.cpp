@@ -72,6 +72,20 @@ double MeanDifference(const Picture& a, const Picture& b) {
     return sum / static_cast<double>(a.rgb.size());
 }
 
+// The share of pixels of which some channel differs by more than `by` between the two pictures: what
+// moved, not the film grain or a flicker.
+double ChangedShare(const Picture& a, const Picture& b, int by) {
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 1.0;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > by) {
+                ++changed;
+                break;
+            }
+    return static_cast<double>(changed) / static_cast<double>(a.rgb.size() / 3);
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -363,6 +377,34 @@ TEST_F(WindowTest, PanelsFreeTheCursorForClicksAndEscapePausesAndResumes) {
     ASSERT_EQ(RunGame(std::string(kLevel2) + " --script " + script), 0) << output;
 }
 
+// A cut scene takes the screen without the HUD, and Esc pauses it: level 6 opens with one (behind
+// its dialogue and briefing, closed here), the HUD coming back when it ends; in level 1's opening
+// the skip goes behind the pause panel and comes back with the resume.
+TEST_F(WindowTest, CutScenesHideTheHudAndEscapePausesThem) {
+    const std::string level6 = Script(
+        "level6.txt",
+        Lines({"invoke @MissionUI MissionUI.btnCloseBriefing",
+               "invoke @LevelManager.Levels[5]/Dialogue Dialouges.offDialouge", "frames 2",
+               "expect active @LevelManager.Levels[5]/Opening", "expect inactive Canvas/pnGamePlay",
+               "window key Escape", "frames 2", "expect active Canvas/pnPause", "expect timescale 0",
+               "window key Escape", "frames 2", "expect inactive Canvas/pnPause", "expect timescale 1",
+               "expect inactive Canvas/pnGamePlay", "until inactive @LevelManager.Levels[5]/Opening within 30",
+               "frames 1", "expect active Canvas/pnGamePlay"}));
+    ASSERT_EQ(RunGame("--scene GamePlay --pref level=6 --asset GameData.RemoveAds=true --window --script " + level6),
+              0)
+        << output;
+    const std::string level1 = Script(
+        "level1.txt",
+        Lines({"frames 2", "expect active CutScene", "expect inactive Canvas/pnGamePlay",
+               "expect active Canvas/btnSkip", "window key Escape", "frames 2", "expect active Canvas/pnPause",
+               "expect inactive Canvas/btnSkip", "window key Escape", "frames 2", "expect inactive Canvas/pnPause",
+               "expect active Canvas/btnSkip", "expect inactive Canvas/pnGamePlay", "expect active CutScene"}));
+    ASSERT_EQ(RunGame("--scene GamePlay --pref level=1 --pref Skip=1 --asset GameData.RemoveAds=true --window "
+                      "--script " + level1),
+              0)
+        << output;
+}
+
 // Level 2 under way (its dialogue and briefing closed), then struck down: the revive panel comes
 // up and freezes the game.
 const std::string kStruckDown =
@@ -414,6 +456,155 @@ TEST_F(WindowTest, CoinsWonInALevelBuyCharacterOne) {
         << output;
 }
 
+// A phone-shaped window (720x1280) and the reference one: the canvas's controls as the window
+// lays them out keep clear of the banner and of the big banner, in the main menu and its exit
+// panel and on a level's pause panel; in the tall window the banners keep to its own edges.
+TEST_F(WindowTest, NoControlLiesUnderABannerAtThePhoneShapeOrTheReferenceOne) {
+    const std::string menu = Script(
+        "menu.txt", Lines({kAdsReady, "invoke @MonetizationManager MonetizationManager.ShowBanner true", "wait 1",
+                           "expect controls clear", "screenshot " + Path("menu.png").string(),
+                           "button Canvas/btnExit", "wait 2", "expect active Canvas/ExitPanel",
+                           "expect controls clear", "screenshot " + Path("exit.png").string()}));
+    const std::string pause = Script(
+        "pause.txt", Lines({kAdsReady, "invoke @MissionUI MissionUI.btnCloseBriefing",
+                            "invoke @LevelManager.Levels[1]/Dialogue Dialouges.offDialouge", "frames 2",
+                            "window key Escape", "wait 2", "expect active Canvas/pnPause", "expect controls clear",
+                            "screenshot " + Path("pause.png").string()}));
+    const auto isAd = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 190; };
+    for (const char* size : {"720x1280", "1280x720"}) {
+        SCOPED_TRACE(size);
+        const bool tall = std::string(size) == "720x1280";
+        // The banner at the bottom, the big banner at the top left.
+        const std::string ads = std::string(" --window-size ") + size +
+                                " --asset MonetizationManager.BPos=4 --asset MonetizationManager.BBPos=0";
+        ASSERT_EQ(RunGame("--scene MainMenu --window" + ads + " --script " + menu), 0) << output;
+        const Picture shot = Load(Path("menu.png")), exit = Load(Path("exit.png"));
+        ASSERT_TRUE(shot.loaded() && exit.loaded());
+        EXPECT_EQ(shot.width, tall ? 720 : 1280);
+        EXPECT_EQ(shot.height, tall ? 1280 : 720);
+        // The banner at the window's own bottom edge (below the canvas in the tall window); the
+        // big banner in its top-left corner.
+        EXPECT_TRUE(isAd(shot.at(shot.width / 2, shot.height - 8)));
+        EXPECT_TRUE(isAd(exit.at(40, 40)));
+        if (tall) {
+            EXPECT_FALSE(isAd(shot.at(shot.width / 2, shot.height / 2 + 200))) << "an ad over the canvas";
+        }
+        ASSERT_EQ(RunGame("--scene GamePlay --pref level=2 --window" + ads + " --script " + pause), 0) << output;
+    }
+    // The phone player's round USE button at the lower right moves out from under a banner in
+    // that corner.
+    const std::string touch = Script(
+        "touch.txt", Lines({kAdsReady, "invoke @MissionUI MissionUI.btnCloseBriefing",
+                            "invoke @LevelManager.Levels[1]/Dialogue Dialouges.offDialouge", "window key F2",
+                            "invoke @MonetizationManager MonetizationManager.ShowBanner true", "wait 1",
+                            "expect controls clear"}));
+    // The idle stick at the lower left does the same under a banner in its corner.
+    for (const char* corner : {"5", "3"}) {
+        SCOPED_TRACE(std::string("BPos ") + corner);
+        ASSERT_EQ(RunGame(std::string("--scene GamePlay --pref level=2 --window --asset MonetizationManager.BPos=") +
+                          corner + " --script " + touch),
+                  0)
+            << output;
+    }
+}
+
+// A drag that begins on a banner is the ad's: on the phone player's controls (F2), a thumb pushed
+// up from a banner at the lower left, over the stick's corner, does not walk the player.
+TEST_F(WindowTest, ADragThatBeginsOnABannerDoesNotReachTheStick) {
+    const std::string script = Script(
+        "drag.txt",
+        Lines({kAdsReady, "invoke @MissionUI MissionUI.btnCloseBriefing",
+               "invoke @LevelManager.Levels[1]/Dialogue Dialouges.offDialouge", "window key F2",
+               "invoke @MonetizationManager MonetizationManager.ShowBanner true", "wait 1",
+               "expect near @LevelManager.Levels[1]/Spawn 0.05", "window press 300 690", "frames 1",
+               "window move 300 600", "frames 40", "window release 300 600", "frames 1",
+               "expect near @LevelManager.Levels[1]/Spawn 0.05"}));
+    ASSERT_EQ(RunGame("--scene GamePlay --pref level=2 --window --asset MonetizationManager.BPos=3 --script " + script),
+              0)
+        << output;
+}
+
+// Level 12's countdown run out (from 3 seconds): its 0 stays behind the dialogue that says so and
+// is gone once the player's click on OK lets the level carry on.
+TEST_F(WindowTest, ASpentCountdownLeavesTheHudWhenTheLevelCarriesOn) {
+    const std::string script = Script(
+        "countdown.txt",
+        Lines({"frames 2",
+               "expect active @LevelManager.Levels[11]",
+               "expect timescale 0",
+               "expect active @Dialouges.Dialouge1Text",
+               "expect active @MissionUI.panelMission",
+               "button @MissionUI.panelMission/btnClose",
+               "button @Dialouges.DialougeBox/btnClose",
+               "frames 1",
+               "expect inactive @MissionUI.panelMission",
+               "expect timescale 1",
+               "expect active @LevelManager.Levels[11]/Van/FrontDoorShut",
+               "expect inactive @LevelManager.Levels[11]/Van/FrontDoorOpen",
+               "expect inactive @LevelManager.Levels[11]/Van/HornRod",
+               "expect inactive @LevelManager.Levels[11]/Countdown",
+               "expect inactive @LevelManager.Levels[11]/GatePoint",
+               "walk to 17.5 0 0.2",
+               "look at @LevelManager.Levels[11]/StreetLamp/StoryZone",
+               "key down W",
+               "until log \"MusicOff\" within 3",
+               "key up W",
+               "frames 1",
+               "expect inactive PlayerInput",
+               "expect inactive @LevelManager.Levels[11]/Villain",
+               "expect inactive @LevelManager.Levels[11]/LevelMusic",
+               "until active @LevelManager.Levels[11]/CutScene within 6",
+               "expect inactive Player",
+               "expect inactive @LevelManager.Levels[11]/Van",
+               "until active Player within 7",
+               "expect inactive @LevelManager.Levels[11]/CutScene",
+               "expect inactive @LevelManager.Levels[11]/StreetLamp",
+               "expect active @LevelManager.Levels[11]/Van",
+               "expect inactive @LevelManager.Levels[11]/Van/FrontDoorShut",
+               "expect active @LevelManager.Levels[11]/Van/FrontDoorOpen",
+               "expect active @LevelManager.Levels[11]/Van/HornRod",
+               "expect active @LevelManager.Levels[11]/Countdown",
+               "button @Dialouges.DialougeBox/btnClose",
+               "frames 1",
+               "walk to 15.55 0 7.2",
+               "walk to 14.55 0 6.5",
+               "look at @LevelManager.Levels[11]/Van/HornRod",
+               "key down A",
+               "frames 15",
+               "key up A",
+               "look at @LevelManager.Levels[11]/Van/HornRod",
+               "key down F",
+               "frames 2",
+               "until text @LevelManager.Levels[11]/Countdown/Timess \"0\" within 10",
+               "frames 2",
+               "key up F",
+               "expect active @Dialouges.Dialouge3Text",
+               "expect active @LevelManager.Levels[11]/Countdown/Timess",
+               "screenshot " + Path("zero.png").string(),
+               "window click 640 595",
+               "frames 2",
+               "expect timescale 1",
+               "expect inactive @LevelManager.Levels[11]/Countdown/Timess",
+               "screenshot " + Path("after.png").string()}));
+    ASSERT_EQ(RunGame("--scene GamePlay --pref level=12 --pref levelUnlock=12 --asset GameData.RemoveAds=true "
+                      "--field Timers.timess=3 --window --script " + script),
+              0)
+        << output;
+    const Picture zero = Load(Path("zero.png")), after = Load(Path("after.png"));
+    ASSERT_TRUE(zero.loaded() && after.loaded());
+    const auto goldIn = [](const Picture& p) {
+        int n = 0;
+        for (int y = 24; y < 80; ++y)
+            for (int x = 590; x < 690; ++x) {
+                const auto c = p.at(x, y);
+                n += c[0] > 200 && c[1] > 150 && c[2] < 120;
+            }
+        return n;
+    };
+    EXPECT_GT(goldIn(zero), 30) << "no 0 at the top while the dialogue is up";
+    EXPECT_EQ(goldIn(after), 0) << "the spent countdown still shows";
+}
+
 // Going to the background during play pauses the level, and the return leaves the pause panel
 // up with no app-open ad over it; in the menus the return still brings the app-open ad.
 TEST_F(WindowTest, LosingFocusInPlayPausesAndTheReturnShowsNoAppOpenAdOverTheLevel) {
@@ -449,7 +640,7 @@ TEST_F(WindowTest, GalleryShowsEveryLevelItsOwnWayAndTheVillainInTheTorchLight) 
     const fs::path shots = dir_ / "gallery";
     ASSERT_EQ(RunGame("--gallery " + shots.string()), 0) << output;
     std::vector<std::string> names = {"menu_Splash.png", "menu_MainMenu.png", "menu_LevelSelection.png",
-                                      "cutscene01_opening.png", "villain.png"};
+                                      "villain.png"};
     std::vector<Picture> levels;
     for (int level = 1; level <= 15; ++level) {
         char name[32];
@@ -466,6 +657,15 @@ TEST_F(WindowTest, GalleryShowsEveryLevelItsOwnWayAndTheVillainInTheTorchLight) 
     for (std::size_t a = 0; a < levels.size(); ++a)
         for (std::size_t b = a + 1; b < levels.size(); ++b)
             EXPECT_GT(MeanDifference(levels[a], levels[b]), 1.0) << "levels " << a + 1 << " and " << b + 1;
+    // Each cut scene, played to its moment, is seen again a few seconds on: its view has moved.
+    for (const char* scene :
+         {"01_opening", "05", "06_opening", "07", "08", "09", "10", "11", "12", "13", "14"}) {
+        const std::string name = std::string("cutscene") + scene;
+        const Picture at = Load(shots / (name + ".png")), later = Load(shots / (name + "_later.png"));
+        ASSERT_TRUE(at.loaded() && later.loaded()) << name;
+        EXPECT_GT(at.spread(), 4.0) << name << " is blank";
+        EXPECT_GT(ChangedShare(at, later, 12), 0.02) << name << " stands still";
+    }
     // His dark red suit fills the middle of the frame.
     const Picture villain = Load(shots / "villain.png");
     int red = 0, total = 0;

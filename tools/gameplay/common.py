@@ -240,8 +240,10 @@ def point_light(name, pos, *, color=(1, 0.85, 0.6, 1), intensity=1.6, range_=9, 
 
 
 def particles(name, pos, *, color=(0.8, 0.8, 0.85, 0.6), rate=30, lifetime=2.0, size=0.25, spread=0.6,
-              active=True, play=True, loop=True, additive=False, drift=None, gravity=None, children=()):
+              active=True, play=True, loop=True, additive=False, drift=None, gravity=None, prewarm=0, children=()):
     f = {}
+    if prewarm:
+        f["prewarmSeconds"] = prewarm
     if additive:
         f["additive"] = True
     if drift:
@@ -253,32 +255,46 @@ def particles(name, pos, *, color=(0.8, 0.8, 0.85, 0.6), rate=30, lifetime=2.0, 
                                                           color=list(color), **f)], children=children)
 
 
+# Seconds of smoke already out when a volume of smoke comes on: the first billow of a grenade
+# or of his own smoke, a thick cloud on its first frame that goes on filling out.
+SMOKE_BURST = 1.2
+
+
 def smoke_volume(name, pos, *, color=(0.8, 0.8, 0.82, 0.45), rate=40, size=1.0, spread=2.0, lifetime=4.0,
-                 active=True):
+                 active=True, prewarm=SMOKE_BURST):
     """A volume of smoke that fills `spread` metres around `pos` and rolls slowly upwards: a main
-    cloud and four puffs around it (stopping the main one stops them all)."""
+    cloud and four puffs around it (stopping the main one stops them all), with `prewarm` seconds
+    of it out the moment it comes on."""
+    warm = {"prewarmSeconds": prewarm} if prewarm else {}
     puffs = [obj(f"Puff{i}", [dx * spread * 0.45, 0.2 * i, dz * spread * 0.45], components=[
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=rate / 3, lifetime=lifetime, size=size * 0.8,
-             spread=spread * 0.6, color=list(color), drift=[0, 0.15, 0])])
+             spread=spread * 0.6, color=list(color), drift=[0, 0.15, 0], **warm)])
         for i, (dx, dz) in enumerate([(1, 0), (-1, 0), (0, 1), (0, -1)])]
     return obj(name, pos, active=active, components=[
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=rate, lifetime=lifetime, size=size,
-             spread=spread, color=list(color), drift=[0, 0.25, 0])], children=puffs)
+             spread=spread, color=list(color), drift=[0, 0.25, 0], **warm)], children=puffs)
+
+
+# A fire is already burning when it comes into view: a lifetime of its slowest part (the smoke
+# column) is out at once.
+FIRE_WARM = 3.5
 
 
 def fire_parts(light_at, *, spread=1.2, intensity=1.8):
     """What makes a fire under an object whose own effect is its flames: tongues of flame, embers,
-    a column of smoke and a warm flickering light."""
+    a column of smoke and a warm flickering light, all in full burn from the moment they show (give
+    the flames `FIRE_WARM` too)."""
     return [
         obj("Tongues", [0, 0.6, 0], components=[
             comp("ParticleEffect", playOnAwake=True, loop=True, rate=70, lifetime=0.7, size=0.35, spread=spread * 0.7,
-                 color=[1.0, 0.75, 0.25, 0.9], additive=True, drift=[0, 1.4, 0])]),
+                 color=[1.0, 0.75, 0.25, 0.9], additive=True, drift=[0, 1.4, 0], prewarmSeconds=FIRE_WARM)]),
         obj("Embers", [0, 0.8, 0], components=[
             comp("ParticleEffect", playOnAwake=True, loop=True, rate=14, lifetime=1.6, size=0.05, spread=spread,
-                 color=[1.0, 0.55, 0.15, 1.0], additive=True, drift=[0, 1.8, 0], gravity=[0, -0.6, 0])]),
+                 color=[1.0, 0.55, 0.15, 1.0], additive=True, drift=[0, 1.8, 0], gravity=[0, -0.6, 0],
+                 prewarmSeconds=FIRE_WARM)]),
         obj("Smoke", [0, 1.6, 0], components=[
             comp("ParticleEffect", playOnAwake=True, loop=True, rate=12, lifetime=3.5, size=0.9, spread=spread,
-                 color=[0.16, 0.15, 0.15, 0.45], drift=[0, 0.9, 0])]),
+                 color=[0.16, 0.15, 0.15, 0.45], drift=[0, 0.9, 0], prewarmSeconds=FIRE_WARM)]),
         obj("FireLight", light_at, components=[
             comp("Light", type="Point", color=[1, 0.5, 0.2, 1], intensity=intensity, range=9),
             comp("Flicker", amount=0.45, speed=9.0)]),
@@ -721,3 +737,39 @@ def tracking_keys(camera_from, camera_to, t0, t1, target, *, height=1.6, step=2.
         if t >= t1:
             return out
         t = min(t1, t + step)
+
+
+def walk_then_stand(name, points, t0, speed, color, *, walk="Stalk", then=None, then_at=None, rim=True):
+    """An actor who stands until `t0`, walks floor `points` at `speed` m/s and stands where he stopped;
+    from `then_at` on he plays the clip `then` there (a crouch). One figure, whose animator the path
+    switches between its clips (the figure blends each change); with `rim`, a cold light picks him out
+    of the dark wherever the scene follows him. Returns the actor and his walking keys (for `along`)."""
+    steps, arrive = walk_keys(points, t0, speed)
+    first, end = steps[0], steps[-1]
+    for k in steps[:-1]:
+        k["pose"] = "walking"
+    keys = [key(0, first["position"], first["rotation"]), *steps]
+    clips = [{"name": walk, "param": "walking", "loop": True, "length": 1.1}]
+    parameters = [{"name": "walking"}]
+    if then:
+        assert then_at >= arrive, (name, arrive, then_at)
+        keys.append(dict(key(then_at, end["position"], end["rotation"]), pose="after"))
+        clips.append({"name": then, "param": "after", "loop": True, "length": 2.0})
+        parameters.append({"name": "after"})
+    clips.append({"name": "Idle", "loop": True, "length": 2.0})
+    lights = [point_light("RimLight", [0.8, 3.4, -1.6], color=(0.6, 0.7, 1.0, 1), intensity=2.2, range_=7,
+                          active=True)] if rim else []
+    actor = person(name, first["position"], color, children=lights, components=[
+        comp("Animator", parameters=parameters, clips=clips), motion_path(*keys)])
+    return actor, steps
+
+
+def cut_camera(shots, depth=20, name="CutCamera"):
+    """A cut scene's camera, carried through `shots` (keys) from where the first one puts it."""
+    return camera(name, shots[0]["position"], shots[0]["rotation"], active=True, depth=depth,
+                  components=[motion_path(*shots)])
+
+
+def still(at):
+    """A target for `tracking_keys` that stays at `at`."""
+    return lambda t: at

@@ -22,9 +22,10 @@ The story zone sits under the garage beacon (`SpecificLightLevel10`), which the 
 hides; the player is moved into the van anyway, out of the zone.
 """
 
-from .common import (FLOOR, GRASS, METAL, PROP_SIZE, WALL, WALL_DARK, WOOD, box, camera, comp,
-                     countdown_figure, drawn_as, figure_of, finish, floor, hint_trail, marker, obj,
-                     point_light, prop, room, shape, sound, text, trigger, use, wall)
+from .common import (FLOOR, GRASS, METAL, PROP_SIZE, VILLAIN_SUIT, WALL, WALL_DARK, WOOD, aim, box, comp,
+                     countdown_figure, cut_camera, drawn_as, figure_of, finish, floor, hint_trail, key, marker,
+                     motion_path, obj, person, point_light, prop, room, shape, sound, text, trigger, use, walk_keys,
+                     wall)
 
 CUT_SCENE = 6.0  # seconds of the van's engine turning over
 
@@ -192,9 +193,23 @@ def build(lv):
             Level12Timer=root("Countdown"), PlayerPositionInvan=root("Van1/SeatPoint"),
             PickupButton="Canvas/Prompts/PickupButton", Music=root("LevelMusic"))]),
     ]))
-    # The cut scene: the van's engine turns over in the dark garage, wheels turning, lights on.
+    # The cut scene: the van's engine turns over in the dark garage, wheels turning, lights on; the
+    # view slides along its flank; a cut to the house door, where the noise has brought him.
+    vx, vz = VAN_AT
+    nose = [vx, 0.9, vz + VAN_SIZE[1] / 2]
+    shots = [key(0, [5.6, 1.0, 15.4], aim([5.6, 1.0, 15.4], nose)),
+             key(2.9, [8.4, 1.8, 12.8], aim([8.4, 1.8, 12.8], [vx, 0.9, vz + 0.5])),
+             key(3.0, [2.0, 1.6, 7.2], aim([2.0, 1.6, 7.2], [-2.0, 1.5, 13.5]), cut=True),
+             key(CUT_SCENE, [2.2, 1.6, 6.6], aim([2.2, 1.6, 6.6], [0.0, 1.5, 12.6]))]
+    door_z = GARAGE[1] + 9.5
+    steps, _ = walk_keys([(-3.6, door_z), (-1.6, door_z), (0.4, 12.2)], 3.0, 1.0)
+    him = [key(0, steps[0]["position"], steps[0]["rotation"], visible=False), *steps]
     lv.add(obj("CutScene", active=False, children=[
-        camera("CutCamera", [8.6, 2.4, 6.0], [12, -40, 0], active=True, depth=20),
+        cut_camera(shots),
+        person("ClownAtTheDoor", steps[0]["position"], VILLAIN_SUIT, components=[
+            comp("Animator", clips=[{"name": "Stalk", "loop": True, "length": 1.1}]), motion_path(*him)]),
+        point_light("DoorLight", [-1.0, 2.5, door_z - 0.6], color=(1, 0.6, 0.4, 1), intensity=1.1, range_=5,
+                    active=True),
         point_light("CutLight", [7.5, 2.6, 8.0], color=(0.9, 0.85, 0.7, 1), intensity=1.4, range_=10, active=True),
         van_shell("EngineVan", VAN_AT, solid=False, spin_wheels=True, children=[
             point_light("Headlights", [0, 0.8, 3.0], color=(1, 1, 0.8, 1), intensity=1.6, range_=7, active=True)]),

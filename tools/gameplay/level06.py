@@ -24,8 +24,8 @@ later. The dialogue's close button lives under the level root, so it stays usabl
 the canvas are off.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, finish, floor, hint_trail, obj,
-                     pickup, point_light, room, shape, sound, text, use, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, aim, box, comp, cut_camera, finish, floor, hint_trail,
+                     key, motion_path, obj, pickup, point_light, room, shape, sound, text, use, wall)
 
 # The opening runs 25 s; the villain walks at most WALK * 25 m in that time and then must still be
 # farther than its chase distance from the spawn.
@@ -33,6 +33,7 @@ WALK = 0.8
 CHASE = 7.0
 SPAWN = (0.0, -11.5)
 VILLAIN_AT = (-6.0, 22.0)
+OPENING = 25.0  # seconds, as the zone plays it
 
 KEY_AT = (-8.0, 0.85, -4.0)
 DOOR_HINGE = (7.0, 0.0)  # the room door's leaf runs 0.9 m east of the hinge and swings north
@@ -109,13 +110,26 @@ def build(lv):
     lv.add(obj("Candle", [6.2, 1.0, -0.4], components=[
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=10, lifetime=1.0, size=0.08, spread=0.05,
              color=[1.0, 0.8, 0.4, 0.8])]))
-    # The opening: the garden and the back of the house seen from over the garden wall, with him
-    # prowling in it, and a lamp coming on in the locked room.
+    # The opening: over the garden wall, the dark garden where he prowls; across the garden to the back
+    # door he will come in by; then the locked room's window, where a lamp comes on (19 s in).
+    glow_at, looks_at = [FINISH_AT[0], 1.6, 10.15], [-5.0, 0.5, 19.0]
+    door = [-9.4, 1.2, 10.0]
+    shots = [
+        key(0, [3.0, 6.5, 27.5], aim([3.0, 6.5, 27.5], looks_at)),
+        key(8.9, [-1.0, 5.0, 25.5], aim([-1.0, 5.0, 25.5], looks_at)),
+        key(9.0, [9.0, 1.8, 20.0], aim([9.0, 1.8, 20.0], [-6.0, 1.0, 21.0]), cut=True),
+        key(16.9, [8.0, 1.8, 16.0], aim([8.0, 1.8, 16.0], door)),
+        key(17.0, [5.0, 1.6, 17.0], aim([5.0, 1.6, 17.0], glow_at), cut=True),
+        key(OPENING, [7.8, 1.7, 12.6], aim([7.8, 1.7, 12.6], glow_at)),
+    ]
+    lamp_on = motion_path(key(0, [0, 0, 0], visible=False), key(19.0, [0, 0, 0]))
     lv.add(obj("Opening", active=False, children=[
-        camera("OpeningCamera", [0, 6.5, 28], [28, 180, 0], active=True, depth=20),
+        cut_camera(shots, name="OpeningCamera"),
         point_light("Moonlight", [0, 6, 18], color=(0.6, 0.65, 0.9, 1), intensity=0.8, range_=16, active=True),
-        obj("WindowGlow", [FINISH_AT[0], 1.6, 10.15], components=[
-            shape([1.2, 0.9, 0.05], (1.0, 0.85, 0.5, 1), emissive=0.9)]),
+        obj("WindowLamp", components=[lamp_on], children=[
+            obj("WindowGlow", glow_at, components=[shape([1.2, 0.9, 0.05], (1.0, 0.85, 0.5, 1), emissive=0.9)]),
+            point_light("LampLight", [FINISH_AT[0], 1.8, 11.0], color=(1.0, 0.8, 0.5, 1), intensity=1.2, range_=5,
+                        active=True)]),
         sound("Wind", "amb_wind", loop=True, active=True, volume=0.6),
     ]))
     lv.add(obj("StoryZone", components=[comp(

@@ -28,9 +28,9 @@ which the end of the rescue hides, so the player who is handed back inside it is
 
 from functools import partial
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, beacon, box, camera, comp,
-                     finish, floor, lamp_bulb, level_music, marker, obj, particles, person, pickup,
-                     point_light, room, sound, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, along, barrier, beacon, box, cut_camera,
+                     finish, floor, lamp_bulb, level_music, marker, obj, particles, person, pickup, point_light,
+                     room, sound, tracking_keys, walk_then_stand, wall)
 
 # The people of this level, with their skin tone.
 figure = partial(person, head=(0.85, 0.72, 0.6, 1))
@@ -43,6 +43,37 @@ GIRL = (-12.5, 18.0)
 FINISH_AT = (-3.5, 22.6)
 FENCE_X = 4.0  # the fence between the west yard and his
 FENCE_GAP = (1.5, 0.72)  # the missing board: centre z and width; a person fits, his navigation does not
+
+
+def rescue():
+    """The rescue's rig (8 s): the open cage, the girl walking out of it and the shed, the camera."""
+    gx, gz = GIRL
+    bars = (0.3, 0.3, 0.32, 0.6)
+    cage = obj("OpenCage", [gx, 0, gz], children=[
+        box("Back", [-0.7, 1.0, 0], [0.08, 2.0, 1.4], bars, solid=False),
+        box("Left", [0, 1.0, -0.7], [1.4, 2.0, 0.08], bars, solid=False),
+        box("Right", [0, 1.0, 0.7], [1.4, 2.0, 0.08], bars, solid=False),
+        box("Roof", [0, 2.02, 0], [1.4, 0.06, 1.4], bars, solid=False),
+        # The door of its east side, swung out against the shed's wall.
+        box("DoorOpen", [0.75, 1.0, 1.2], [0.08, 2.0, 1.0], bars, solid=False)])
+    # She waits a moment, then out of the cage, through the shed door and off towards the gate.
+    girl, steps = walk_then_stand("FreedGirl", [(gx, gz), (-10.8, 18.0), (-9.0, 18.0), (-7.0, 19.2), (-4.4, 21.4)],
+                                  0.5, 1.25, (0.8, 0.75, 0.3, 1), walk="Walk", rim=False)
+    on_her = lambda t: along(steps, t)  # noqa: E731
+    shots = [
+        # From the shed's doorway: the open cage, and she comes towards the view.
+        *tracking_keys([-10.0, 1.6, 15.2], [-9.8, 1.6, 15.5], 0.0, 3.3, on_her, height=1.1, step=1.1),
+        # From the yard: she comes out of the shed and hurries for the gate; the view turns after her.
+        *tracking_keys([-5.2, 1.7, 15.6], [-4.6, 1.7, 16.6], 3.4, CUT_SCENE, on_her, height=1.0, step=1.15),
+    ]
+    return [
+        cut_camera(shots),
+        point_light("ShedLight", [-11.0, 2.5, 16.5], color=(0.9, 0.75, 0.55, 1), intensity=1.3, range_=6,
+                    active=True),
+        cage,
+        girl,
+        sound("Creak", "door_open", loop=False, active=True),
+    ]
 
 
 def build(lv):
@@ -107,14 +138,9 @@ def build(lv):
     lv.add(marker("VanPlaceholder", [0, 0, 0]))
     beacon(lv, ZONE, after_zone(lv, light=lv.path("Beacon"), van=lv.path("VanPlaceholder"), point=lv.path("ExitPoint"),
                                 cut_scene=CUT_SCENE, GirlCageLevel10=lv.path("GirlCage")))
-    # The rescue: the camera by the zone, the girl walking out of the shed towards the gate.
-    lv.add(obj("CutScene", active=False, children=[
-        camera("CutCamera", [-4.0, 3.2, 14.0], [18, -60, 0], active=True, depth=20),
-        figure("FreedGirl", [GIRL[0], 0, GIRL[1]], (0.8, 0.75, 0.3, 1), components=[
-            comp("Animator", clips=[{"name": "WalkOut", "length": CUT_SCENE, "tracks": [
-                {"target": ".", "property": "Position", "from": [GIRL[0], 0, GIRL[1]], "to": [-3.0, 0, 21.0]}]}])]),
-        sound("Creak", "door_open", loop=False, active=True),
-    ]))
+    # The rescue: in the shed, her cage door swung open, she gets up and comes out past the view; a cut
+    # to the yard, where the view follows her from the shed door towards the gate.
+    lv.add(obj("CutScene", active=False, children=rescue()))
     lv.add(obj("ExitPoint", active=False, children=[
         finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]]),
         point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1] - 0.5], color=(1, 0.82, 0.55, 1), intensity=1.4,

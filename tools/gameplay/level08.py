@@ -36,8 +36,9 @@ away from the lookout. The level has one story zone only (around the pump), with
 off: every zone runs the water button, so a second one would play the cut scene twice.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, aim, box, camera, comp, fire_parts, floor, finish, key,
-                     motion_path, obj, particles, point_light, room, shape, smoke_volume, sound, trigger, wall)
+from .common import (FIRE_WARM, FLOOR, GRASS, METAL, WALL_DARK, WOOD, aim, box, camera, comp, fire_parts, floor,
+                     finish, key, motion_path, obj, particles, point_light, room, shape, smoke_volume, sound, trigger,
+                     wall)
 
 CUT_SCENE = 8.0  # seconds; the water falls 5 s in
 
@@ -106,7 +107,7 @@ def build(lv):
         comp("BoxCollider", size=[3.2, 1.2, 1.6], center=[0, 0.6, 0]),
         shape([3.2, 1.2, 1.6], (0.14, 0.09, 0.06, 1), offset=[0, 0.6, 0], material="wood_planks"),
         comp("ParticleEffect", playOnAwake=True, loop=True, rate=60, lifetime=1.0, size=0.3, spread=1.2,
-             color=[1.0, 0.45, 0.1, 0.8], additive=True, drift=[0, 1.0, 0])], children=[
+             color=[1.0, 0.45, 0.1, 0.8], additive=True, drift=[0, 1.0, 0], prewarmSeconds=FIRE_WARM)], children=[
         box("Beam", [0.3, 1.35, 0.1], [3.4, 0.3, 0.3], (0.1, 0.07, 0.05, 1), solid=False, rotation=[0, 8, 14],
             material="wood_planks"),
         *fire_parts([0, 1.5, -0.5]),
@@ -149,13 +150,17 @@ def build(lv):
         SpecificLightLevel10=lv.path("BurningDebris"), waitforCompleteScene=CUT_SCENE,
         LevelCompleteSpecificPoint=lv.path("ExitPoint"), PickupButton="Canvas/Prompts/PickupButton",
         Music=lv.path("LevelMusic"), Level8WaterFalling=lv.path("WaterFalling"))]))
-    # The cut scene: the burning gate from the west of the tower; up to the spout as the pump starts, the
+    # The cut scene: down from the tank to the burning gate; up to the spout as the pump starts, the
     # water pours (5 s in) and the view follows it down onto the fire, which dies in a burst of steam.
-    # The debris's own fire is stopped when the pump is pressed, so the scene has a fire of its own.
+    # The debris's own fire is stopped when the pump is pressed, so the scene has a fire of its own,
+    # already in full burn the moment the scene comes on.
     fire_at = [DEBRIS[0], 1.0, DEBRIS[1]]
     spout = [DEBRIS[0], 6.2, DEBRIS[1] - 0.5]
+    tank = [TOWER[0], 6.0, TOWER[1]]
     shots = motion_path(
-        key(0, [5.5, 2.0, 26.8], aim([5.5, 2.0, 26.8], fire_at)),
+        # From the tank that holds the water down to the gate it must put out.
+        key(0, [5.3, 2.0, 27.0], aim([5.3, 2.0, 27.0], tank)),
+        key(1.3, [5.5, 2.0, 26.8], aim([5.5, 2.0, 26.8], fire_at)),
         key(3.5, [5.8, 2.2, 26.2], aim([5.8, 2.2, 26.2], [DEBRIS[0], 3.5, DEBRIS[1] - 1.0])),
         key(5.0, [5.8, 2.3, 26.0], aim([5.8, 2.3, 26.0], spout)),
         key(6.4, [6.2, 2.1, 26.6], aim([6.2, 2.1, 26.6], fire_at)),
@@ -165,7 +170,7 @@ def build(lv):
         camera("CutCamera", [5.5, 2.0, 26.8], [15, 35, 0], active=True, depth=20, components=[shots]),
         obj("SceneFire", [DEBRIS[0], 0, DEBRIS[1]], components=[put_out], children=[
             particles("Flames", [0, 0.9, 0], color=(1.0, 0.45, 0.1, 0.8), rate=60, lifetime=1.0, size=0.3, spread=1.2,
-                      additive=True, drift=(0, 1.0, 0)),
+                      additive=True, drift=(0, 1.0, 0), prewarm=FIRE_WARM),
             *fire_parts([0, 1.5, -0.5])]),
         sound("Pump", "whoosh", loop=False, active=True),
     ]))

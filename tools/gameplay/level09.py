@@ -31,9 +31,9 @@ scanner's cage rescue belongs to level 1.
 
 from functools import partial
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, beacon, box, camera, comp,
-                     finish, floor, lamp_bulb, level_music, marker, obj, particles, person, pickup,
-                     point_light, room, sound, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, along, barrier, beacon, box, comp,
+                     cut_camera, finish, floor, lamp_bulb, level_music, marker, obj, particles, person, pickup,
+                     point_light, room, sound, tracking_keys, walk_then_stand, wall)
 
 # The people of this level, with their skin tone.
 figure = partial(person, head=(0.85, 0.72, 0.6, 1))
@@ -62,6 +62,34 @@ def cage(name, *, open_, active=True, children=()):
     else:
         parts.append(box("Door", [0, 1.0, -0.7], [1.6, 2.0, 0.1], bars))
     return obj(name, [CAGE[0], 0, CAGE[1]], active=active, children=[*parts, *children])
+
+
+def rescue():
+    """The rescue's rig (9 s): the cage with its door swinging open, the girl, the camera."""
+    bars = (0.3, 0.3, 0.32, 0.6)
+    swing = {"name": "Swing", "length": 1.2, "tracks": [
+        {"target": ".", "property": "Rotation", "from": [0, 0, 0], "to": [0, 110, 0]}]}
+    opening = cage("CageOpening", open_=True)
+    # Not the cage's shut front nor the open door of the hand-back: the door on its hinge, swinging.
+    opening["children"] = [c for c in opening["children"] if c["name"] != "DoorOpen"] + [
+        obj("DoorHinge", [-0.8, 0, -0.7], components=[comp("Animator", clips=[swing])], children=[
+            box("Door", [0.8, 1.0, 0], [1.6, 2.0, 0.1], bars, solid=False)])]
+    cx, cz = CAGE
+    girl, steps = walk_then_stand("FreedGirl", [(cx, cz), (cx, 19.0), (PEN_GATE_X, 15.0), (PEN_GATE_X, 13.6),
+                                                (-6.8, 12.6), (-10.0, 12.6), (-12.0, 14.5), (-12.0, 18.0)],
+                                  1.0, 1.25, (0.8, 0.75, 0.3, 1), walk="Walk", rim=False)
+    on_her = lambda t: along(steps, t)  # noqa: E731
+    shots = [
+        *tracking_keys([-2.6, 1.6, 15.4], [-2.4, 1.6, 15.8], 0.0, 4.6, on_her, height=1.0, step=1.15),
+        *tracking_keys([-7.6, 1.7, 9.4], [-8.4, 1.7, 9.6], 4.7, CUT_SCENE, on_her, height=1.0, step=1.1),
+    ]
+    return [
+        cut_camera(shots),
+        point_light("PenLight", [-3.5, 2.6, 18.0], color=(0.75, 0.8, 1.0, 1), intensity=1.2, range_=8, active=True),
+        opening,
+        girl,
+        sound("Snap", "cage", loop=False, active=True),
+    ]
 
 
 def build(lv):
@@ -138,16 +166,9 @@ def build(lv):
     lv.add(marker("VanPlaceholder", [0, 0, 0]))
     beacon(lv, ZONE, after_zone(lv, light=lv.path("Beacon"), van=lv.path("VanPlaceholder"), point=lv.path("ExitPoint"),
                                 cut_scene=CUT_SCENE, GirlCageLevel10=lv.path("GirlCage"), Level9GirlCageOpen=lv.path("OpenCage")))
-    # The rescue: the camera at the pen gate, the open cage and the girl walking out past the camera.
-    lv.add(obj("CutScene", active=False, children=[
-        camera("CutCamera", [PEN_GATE_X + 2.0, 2.8, 14.8], [16, -25, 0], active=True, depth=20),
-        cage("CageOpening", open_=True),
-        figure("FreedGirl", [CAGE[0], 0, CAGE[1]], (0.8, 0.75, 0.3, 1), components=[
-            comp("Animator", clips=[{"name": "WalkOut", "length": CUT_SCENE, "tracks": [
-                {"target": ".", "property": "Position", "from": [CAGE[0], 0, CAGE[1]],
-                 "to": [PEN_GATE_X + 0.5, 0, 14.6]}]}])]),
-        sound("Snap", "cage", loop=False, active=True),
-    ]))
+    # The rescue: in the pen, the cage door swings open and she comes out towards the view; a cut to
+    # outside the pen, where she slips out of its gate and round its west side towards the back gate.
+    lv.add(obj("CutScene", active=False, children=rescue()))
     lv.add(obj("ExitPoint", active=False, children=[
         finish("Finish", [FINISH_AT[0], 1.0, FINISH_AT[1]]),
         point_light("GateLight", [FINISH_AT[0], 2.5, FINISH_AT[1] - 0.5], color=(1, 0.82, 0.55, 1), intensity=1.4,

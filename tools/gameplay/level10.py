@@ -38,8 +38,8 @@ inside it is not taken in again.
 from functools import partial
 
 from .common import (GRASS, METAL, PROP_SIZE, WALL_DARK, WOOD, after_zone, aim, barrier, beacon, box, camera, comp,
-                     finish, floor, key, level_music, motion_path, obj, particles, person, pickup, point_light, prop,
-                     room, shape, sound, trigger, wall)
+                     finish, floor, key, level_music, motion_path, obj, particles, person, pickup,
+                     point_light, prop, room, shape, sound, trigger, walk_keys, wall)
 
 # The people of this level, with their skin tone.
 figure = partial(person, head=(0.92, 0.9, 0.86, 1))
@@ -69,6 +69,43 @@ def van(name, *, solid, components=()):
     van_size = PROP_SIZE["van"]
     body["components"][-1] = prop("van", offset=[0, 0.2 + van_size[1] / 2 - 1.35, 0])
     return obj(name, [x, 0, z], components=components, children=[body, *wheels])
+
+
+def clown_at_the_cab():
+    """The villain of the cut scene until the actors swap: at the cab door he hears the first faint hiss
+    behind him and looks round at the van's rear, then turns and stares up the drive, straight at the
+    street gate where the view watches him from, and goes back to his door; once the tyre hisses
+    in earnest he walks back along the van towards it, and stops short of the wheel, looking at it."""
+    cab = (VAN[0] + 1.7, VAN[1] + 1.6)
+    steps, _ = walk_keys([cab, (2.2, 17.4), (2.1, 16.5)], LEAK_AT + 0.6, 0.9)
+    for k in steps[:-1]:
+        k["pose"] = "walking"
+    at, door, gate = steps[0]["position"], [0, -90, 0], [0, 38, 0]
+    # The turn to the gate: his body 1 s behind his head, which leads it by a little more.
+    turns = [key(0, at, door), key(2.6, at, door), key(3.6, at, gate), key(5.8, at, gate), key(6.8, at, door)]
+    head = [0, 1.5, 0]
+    looks = motion_path(key(0, head), key(1.2, head), key(2.0, head, [0, -70, 0]), key(2.6, head, [0, -70, 0]),
+                        key(3.6, head, [0, 15, 0]), key(5.8, head, [0, 15, 0]), key(6.8, head))
+    path = motion_path(*turns, *steps, key(steps[-1]["time"] + 0.6, steps[-1]["position"], [0, -146, 0]))
+    actor = figure("ClownDriving", at, (0.45, 0.1, 0.1, 1), yaw=-90, components=[
+        comp("Animator", parameters=[{"name": "walking"}], clips=[
+            {"name": "Stalk", "param": "walking", "loop": True, "length": 1.1},
+            {"name": "Idle", "loop": True, "length": 3.0}]), path])
+    actor["children"][1].setdefault("components", []).append(looks)
+    return actor
+
+
+def first_hiss():
+    """The tyre's first faint hiss, a second into the scene, from the wheel where it will go flat, and a
+    thin wisp of dust out of its side: what makes him look round, and what the low view of the wheel
+    finds before the leak bursts out. (Its holder's path shows them from 1 s on; the sound starts as it
+    shows.)"""
+    at = [WHEEL[0] + 0.2, WHEEL[1], WHEEL[2]]
+    return obj("FirstHiss", components=[motion_path(key(0, [0, 0, 0], visible=False), key(1.0, [0, 0, 0]))],
+               children=[sound("Hiss", "hiss", pos=at, loop=True, active=False, spatial=True, volume=0.35,
+                               minDistance=1.5, maxDistance=14.0),
+                         particles("Wisp", at, active=False, color=(0.85, 0.85, 0.9, 0.4), rate=8, lifetime=0.7,
+                                   size=0.06, spread=0.12, drift=(0.6, 0.1, 0))])
 
 
 def build(lv):
@@ -140,8 +177,10 @@ def build(lv):
                        key(LEAK_AT + 2.5, [VAN[0], -0.05, VAN[1]], [-1.6, 0, -2.2]))  # rear right corner down
     cab_door, wheel = [VAN[0] + 1.7, 1.9, VAN[1] + 1.6], [WHEEL[0], 0.45, WHEEL[2]]
     shots = motion_path(
-        key(0, [8.0, 3.0, 23.0], aim([8.0, 3.0, 23.0], [0.5, 1.0, 17.0])),
-        key(7.9, [5.0, 2.2, 22.0], aim([5.0, 2.2, 22.0], [1.0, 1.2, 17.5])),
+        # From the street gate the view creeps in on him until he stands large by his cab door.
+        key(0, [8.4, 3.0, 23.4], aim([8.4, 3.0, 23.4], [0.5, 1.0, 17.0])),
+        key(4.0, [6.6, 2.4, 22.3], aim([6.6, 2.4, 22.3], [1.3, 1.3, 18.0])),
+        key(7.9, [4.9, 1.9, 21.1], aim([4.9, 1.9, 21.1], [1.7, 1.5, 18.6])),
         key(8.0, [4.5, 1.8, 16.2], aim([4.5, 1.8, 16.2], cab_door), cut=True),
         key(16.4, [3.9, 1.8, 16.8], aim([3.9, 1.8, 16.8], cab_door)),
         key(16.5, [3.6, 0.5, 13.0], aim([3.6, 0.5, 13.0], wheel), cut=True),
@@ -153,8 +192,8 @@ def build(lv):
     lv.add(obj("CutScene", active=False, children=[
         camera("CutCamera", [8.0, 3.0, 23.0], [14, -118, 0], active=True, depth=20, components=[shots]),
         van("CutSceneVan", solid=False, components=[sink]),
-        figure("ClownDriving", [VAN[0] + 1.7, 0, VAN[1] + 1.6], (0.45, 0.1, 0.1, 1), yaw=-90, components=[
-            comp("Animator", clips=[{"name": "Idle", "loop": True, "length": 3.0}])]),
+        clown_at_the_cab(),
+        first_hiss(),
         figure("ClownAtWheel", [WHEEL[0] + 0.9, 0, WHEEL[2] - 0.4], (0.45, 0.1, 0.1, 1), active=False, yaw=-90,
                components=[comp("Animator", clips=[{"name": "Crouch", "loop": True, "length": 2.0}])]),
         sound("Engine", "engine", loop=True, active=True, spatial=True, volume=0.7),

@@ -33,9 +33,9 @@ Distances that keep a careful player alive (all straight lines):
   the street, so a player revived there finds him back on patrol, out of range, 35 m of path away.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish,
-                     floor, level_music, obj, particles, person, pickup, point_light, room, shape, sound,
-                     smoke_volume, trigger, use, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, along, barrier, box, comp, cut_camera,
+                     finish, floor, key, level_music, motion_path, obj, particles, person, pickup, point_light,
+                     room, shape, smoke_volume, sound, still, tracking_keys, trigger, use, walk_then_stand, wall)
 
 figure = person
 
@@ -98,6 +98,35 @@ def van():
                     range_=3, active=True),
     ]
     return obj("Van", children=parts)
+
+
+SMOKE_AT = 9.8  # seconds into the cut scene: 15 s after the entry
+
+
+def smoke_scene():
+    """The cut scene's rig (12 s): the clown from his shed to the van, the grenade, the camera."""
+    actor, steps = walk_then_stand("ClownActor", [(-16.5, 14.6), (-16.5, 12.8), (-6.0, 13.5), (4.2, 17.4)],
+                                   0.4, 2.5, CLOWN_SUIT)
+    on_him = lambda t: along(steps, t)  # noqa: E731
+    shots = [
+        *tracking_keys([-9.4, 1.8, 8.6], [-8.4, 1.7, 9.4], 0.0, 4.9, on_him, height=1.4, step=1.0),
+        *tracking_keys([-2.5, 1.0, 17.5], [-2.0, 1.0, 17.8], 5.0, 8.0, on_him, height=1.6, step=1.0),
+        *tracking_keys([9.6, 1.5, 19.2], [10.4, 1.9, 18.4], 8.1, CUT_SCENE, still([4.6, 0.9, 17.8]), step=1.3),
+    ]
+    # Thrown from the lamplight: it bounces down at 8.2 s and rolls the last metres to his feet.
+    grenade = motion_path(key(0, [8.0, 1.2, 20.0], visible=False), key(7.9, [8.0, 1.2, 20.0], visible=False),
+                          key(8.2, [6.8, 0.1, 19.3], [0, 0, 90]), key(9.4, [4.7, 0.1, 18.0], [0, 0, 400]))
+    return [
+        cut_camera(shots),
+        point_light("Moonlight", [0.0, 5.0, 15.0], color=(0.6, 0.7, 1, 1), intensity=1.0, range_=14, active=True),
+        # The bare bulb over his shed door.
+        point_light("ShedBulb", [-16.5, 2.6, 13.3], color=(1.0, 0.75, 0.45, 1), intensity=1.4, range_=7, active=True),
+        actor,
+        obj("Grenade", [5.0, 0.1, 18.0], components=[grenade], children=[
+            box("Can", [0, 0, 0], [0.18, 0.22, 0.18], (0.35, 0.55, 0.3, 1), solid=False),
+            particles("Fizz", [0, 0.2, 0], color=(0.85, 0.85, 0.85, 0.5), rate=12, size=0.1, spread=0.1)]),
+        sound("Hiss", "hiss", loop=False, active=True),
+    ]
 
 
 def build(lv):
@@ -183,19 +212,10 @@ def build(lv):
     # The smoke stays in the yard once the grenade has gone off.
     lv.add(smoke_volume("Smoke", [5.5, 1.0, 18.0], active=False, color=(0.85, 0.87, 0.9, 0.5), rate=60,
                         lifetime=3.5, size=1.4, spread=3.0))
-    # The cut scene: from the garden table towards the van, the clown comes round the shed, the grenade
-    # rolls to his feet and goes off.
-    lv.add(obj("CutScene", active=False, children=[
-        camera("CutCamera", [1.0, 3.0, 13.5], [14, 40, 0], active=True, depth=20),
-        point_light("Moonlight", [0.0, 5.0, 15.0], color=(0.6, 0.7, 1, 1), intensity=1.0, range_=14, active=True),
-        figure("ClownActor", [-12, 0, 12], CLOWN_SUIT, yaw=60, components=[
-            comp("Animator", clips=[{"name": "Stalk", "length": 9.0, "tracks": [
-                {"target": ".", "property": "Position", "from": [-12, 0, 12], "to": [4.0, 0, 17.5]}]}])]),
-        obj("Grenade", [5.0, 0.1, 18.0], children=[
-            box("Can", [0, 0, 0], [0.18, 0.22, 0.18], (0.35, 0.55, 0.3, 1), solid=False),
-            particles("Fizz", [0, 0.2, 0], color=(0.85, 0.85, 0.85, 0.5), rate=12, size=0.1, spread=0.1)]),
-        sound("Hiss", "hiss", loop=False, active=True),
-    ]))
+    # The cut scene: from the lawn, he comes out of his shed under its bulb and sets off for the van;
+    # a cut down low as he strides for the lamplight; from beside the van the grenade rolls to his
+    # feet and bursts (9.8 s in), and the smoke takes him.
+    lv.add(obj("CutScene", active=False, children=smoke_scene()))
     lv.add(obj("StreetPoint", active=False, children=[
         finish("Finish", list(FINISH_AT)),
         point_light("StreetLight", [FINISH_AT[0], 2.6, FINISH_AT[2]], color=(1, 0.82, 0.55, 1), intensity=1.4,

@@ -31,8 +31,8 @@ from the doorstep, or stepping out while he is drawn in) lets the revive move th
 corner of the yard, more than the horn's 30 m away, where he patrols again.
 """
 
-from .common import (GRASS, METAL, WALL_DARK, WOOD, box, camera, comp, countdown_figure, drawn_as, finish,
-                     floor, obj, point_light, room, sound, text, trigger)
+from .common import (GRASS, METAL, WALL_DARK, WOOD, aim, box, comp, countdown_figure, cut_camera, drawn_as, finish,
+                     floor, key, motion_path, obj, point_light, room, sound, text, trigger, walk_then_stand)
 from .level05 import van_shell
 
 CUT_SCENE = 6.0
@@ -47,6 +47,19 @@ VILLAIN_AT = (0.0, 18.0)
 FINISH_AT = (18.8, 7.2)      # in front of the gate in the east fence, beside the cab door
 SPAWN = (12.0, -10.0)
 REVIVE_FAR = (-18.0, -20.0)
+
+
+def prowler():
+    """He is somewhere in the yard: beyond the van's nose, out in the dark, he prowls along the yard's north
+    side; as the cab door creaks open he stops, and his head turns towards the van."""
+    actor, _ = walk_then_stand("ClownInTheYard", [(13.6, 18.3), (15.0, 17.6), (16.6, 17.0)], 0.0, 1.4,
+                               (0.5, 0.1, 0.1, 1))
+    head = [0, 1.5, 0]
+    # He stops at 2.3 s turned along his last step (east-south-east); the van lies 78 degrees round to
+    # his right, the view just short of it.
+    actor["children"][1].setdefault("components", []).append(motion_path(
+        key(0, head), key(2.4, head), key(3.1, head, [0, 70, 0])))
+    return actor
 
 
 def build(lv):
@@ -134,8 +147,20 @@ def build(lv):
     shown["components"] = [comp("Animator", clips=[{"name": "DoorSlides", "length": 3.0, "tracks": [
         {"target": "./Door", "property": "Position", "from": [1.05, 1.05, door_z],
          "to": [1.13, 1.05, door_z + door_w]}]}])]
+    # The camera: from under the lamp it creeps up on the cab door as the door slides, while beyond the
+    # van's nose he prowls in the dark and stops to look; a cut to the doorway, looking in at the horn on
+    # the steering wheel.
+    vx, vz = VAN_AT
+    door, horn = [vx + 1.1, 1.2, vz + door_z], [vx + hx, hy, vz + hz]
+    shots = [key(0, [19.2, 2.0, 1.4], aim([19.2, 2.0, 1.4], door)),
+             key(3.4, [18.3, 1.7, 4.6], aim([18.3, 1.7, 4.6], door)),
+             key(3.5, [17.0, 1.5, 7.0], aim([17.0, 1.5, 7.0], horn), cut=True),
+             key(CUT_SCENE, [16.45, 1.4, 7.2], aim([16.45, 1.4, 7.2], horn))]
     lv.add(obj("CutScene", active=False, children=[
-        camera("CutCamera", [19.0, 2.0, 5.0], [6, -53, 0], active=True, depth=20),
+        cut_camera(shots),
         shown,
+        prowler(),
+        point_light("CabGlow", [vx - 0.2, 2.0, vz + 1.6], color=(1, 0.85, 0.6, 1), intensity=0.9, range_=3,
+                    active=True),
         sound("Creak", "door_open", loop=False, active=True),
     ]))

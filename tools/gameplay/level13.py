@@ -32,9 +32,9 @@ Distances (straight lines unless said otherwise):
   spawns are in the back garden, more than 30 m from the spawn-switch zones of the driveway and gate.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, finish,
-                     floor, level_music, obj, particles, person, pickup, point_light, room, shape, sound,
-                     smoke_volume, trigger, use, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, along, barrier, box, comp, cut_camera,
+                     finish, floor, level_music, obj, particles, person, pickup, point_light, room, shape,
+                     smoke_volume, sound, still, tracking_keys, trigger, use, walk_then_stand, wall)
 
 figure = person
 
@@ -46,6 +46,31 @@ ZONE = ((7.5, 1.0, 5.0), (3.0, 2.0, 2.0))
 FINISH_AT = (7.5, 1.0, 10.0)
 DRIVE = [0.2, 0.2, 0.21, 1]
 CLOWN_SUIT = [0.55, 0.12, 0.12, 1]
+
+
+SPRAY_AT = 12.8  # seconds into the cut scene: 18 s after the entry
+
+
+def spray_scene():
+    """The cut scene's rig (19 s): the clown up the passage to the lamplight, the spray, the smoke."""
+    actor, steps = walk_then_stand("ClownActor", [(14.0, -4.0), (14.0, 9.7), (11.0, 9.7), (9.4, 5.8)], 0.5, 1.75,
+                                   CLOWN_SUIT, then="Crouch", then_at=SPRAY_AT)
+    on_him = lambda t: along(steps, t)  # noqa: E731
+    shots = [
+        *tracking_keys([14.6, 1.9, 10.4], [14.2, 1.9, 10.6], 0.0, 6.5, on_him, height=1.5, step=1.3),
+        *tracking_keys([7.0, 1.6, 4.4], [7.2, 1.6, 4.7], 6.6, SPRAY_AT - 0.1, on_him, height=1.6, step=1.2),
+        *tracking_keys([6.0, 1.5, 8.4], [5.6, 1.6, 8.9], SPRAY_AT, CUT_SCENE, still([9.0, 1.0, 5.6]), step=2.0),
+    ]
+    return [
+        cut_camera(shots),
+        point_light("Fill", [9.0, 3.5, 7.0], color=(0.6, 0.7, 1, 1), intensity=0.9, range_=12, active=True),
+        actor,
+        particles("Spray", [8.6, 1.5, 5.4], active=False, color=(0.2, 0.6, 0.9, 0.8), rate=60, lifetime=0.6,
+                  size=0.12, spread=0.3),
+        smoke_volume("ClownSmoke", [9.2, 1.8, 5.5], active=False, color=(0.6, 0.6, 0.62, 0.5), rate=30,
+                     lifetime=2.5, size=0.6, spread=1.0),
+        sound("Hiss", "hiss", loop=False, active=True),
+    ]
 
 
 def build(lv):
@@ -144,20 +169,10 @@ def build(lv):
             cut_scene=CUT_SCENE, Level13SprayEffect=lv.path("CutScene/Spray"),
             Level13ClownSmokeEffect=lv.path("CutScene/ClownSmoke"))]),
     ]))
-    # The cut scene: from the gate towards the shutter; the clown comes up the drive from the passage,
-    # gets the paint in his face and stands smoking.
-    lv.add(obj("CutScene", active=False, children=[
-        camera("CutCamera", [5.0, 2.6, 10.0], [12, 160, 0], active=True, depth=20),
-        point_light("Fill", [9.0, 3.5, 7.0], color=(0.6, 0.7, 1, 1), intensity=0.9, range_=12, active=True),
-        figure("ClownActor", [14, 0, 9.5], CLOWN_SUIT, yaw=-110, components=[
-            comp("Animator", clips=[{"name": "Stalk", "length": 11.0, "tracks": [
-                {"target": ".", "property": "Position", "from": [14, 0, 9.5], "to": [9.2, 0, 5.5]}]}])]),
-        particles("Spray", [8.6, 1.5, 5.4], active=False, color=(0.2, 0.6, 0.9, 0.8), rate=60, lifetime=0.6,
-                  size=0.12, spread=0.3),
-        smoke_volume("ClownSmoke", [9.2, 1.8, 5.5], active=False, color=(0.6, 0.6, 0.62, 0.5), rate=30,
-                     lifetime=2.5, size=0.6, spread=1.0),
-        sound("Hiss", "hiss", loop=False, active=True),
-    ]))
+    # The cut scene: down the passage he comes for the drive; a cut to the lamplight as he rounds the
+    # fence and strides at the view; from the side the paint hits him in the face (12.8 s in), he
+    # doubles up, and the smoke rises from him (16.8 s).
+    lv.add(obj("CutScene", active=False, children=spray_scene()))
     lv.add(obj("GatePoint", active=False, children=[
         finish("Finish", list(FINISH_AT)),
         point_light("GateLight", [FINISH_AT[0], 2.6, FINISH_AT[2]], color=(1, 0.82, 0.55, 1), intensity=1.4,

@@ -22,9 +22,9 @@ He walks at most 0.5 m/s x ~16 s = 8 m before the cut scene starts, and his star
 porch and farther from every other point of the way, beyond his chase range of 6 m plus that walk.
 """
 
-from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, barrier, box, camera, comp, floor,
-                     level_music, marker, obj, particles, person, pickup, point_light, room, shape, sound,
-                     smoke_volume, trigger, wall)
+from .common import (FLOOR, GRASS, METAL, WALL_DARK, WOOD, after_zone, along, barrier, box, comp, cut_camera, floor,
+                     level_music, marker, obj, particles, person, pickup, point_light, room, shape, smoke_volume,
+                     sound, still, tracking_keys, trigger, walk_then_stand, wall)
 
 figure = person
 
@@ -34,6 +34,30 @@ VILLAIN_START = (-13.0, 0.0, 22.0)
 BACK_DOOR = (0.0, 6.0)
 ZONE = ((0.0, 1.0, 8.2), (3.0, 2.0, 2.0))
 CLOWN_SUIT = [0.55, 0.12, 0.12, 1]
+
+
+SMOKE_AT = 24.8  # seconds into the cut scene: 30 s after the entry
+
+
+def smoke_scene():
+    """The cut scene's rig (27 s): the clown across the garden to the porch and the smoke that takes him."""
+    actor, steps = walk_then_stand("ClownActor", [(-13.0, 23.5), (-11.0, 20.0), (-6.5, 17.0), (-3.0, 13.0),
+                                                  (-1.5, 11.0)], 2.0, 0.8, CLOWN_SUIT)
+    on_him = lambda t: along(steps, t)  # noqa: E731
+    shots = [
+        *tracking_keys([-4.0, 2.4, 7.2], [-3.0, 2.3, 7.7], 0.0, 8.9, on_him, height=1.2, step=1.5),
+        *tracking_keys([-3.0, 1.6, 20.5], [-1.5, 1.6, 18.8], 9.0, 17.9, on_him, height=1.3, step=1.5),
+        *tracking_keys([0.2, 1.2, 8.0], [0.0, 1.25, 7.6], 18.0, 24.5, on_him, height=1.8, step=1.3),
+        *tracking_keys([3.8, 1.8, 9.2], [4.6, 2.1, 8.6], 24.6, CUT_SCENE, still([-1.5, 1.2, 11.0]), step=1.2),
+    ]
+    return [
+        cut_camera(shots),
+        point_light("Moonlight", [-4.0, 5.0, 15.0], color=(0.6, 0.7, 1, 1), intensity=1.2, range_=16, active=True),
+        actor,
+        smoke_volume("ClownSmoke", [-1.5, 1.2, 11], active=False, color=(0.55, 0.55, 0.58, 0.6), rate=50,
+                     lifetime=3.0, size=0.8, spread=1.6),
+        sound("Creak", "door_open", loop=False, active=True),
+    ]
 
 
 def build(lv):
@@ -94,17 +118,10 @@ def build(lv):
             lv, light=lv.path("PorchLight"), van=lv.path("GardenLights"), point=lv.path("GateMarker"),
             cut_scene=CUT_SCENE, Level14ClownSmokeEffect=lv.path("CutScene/ClownSmoke"))]),
     ]))
-    # The cut scene: from the shed towards the porch, he crosses the garden and the smoke takes him.
-    lv.add(obj("CutScene", active=False, children=[
-        camera("CutCamera", [8.0, 3.0, 17.0], [14, 215, 0], active=True, depth=20),
-        point_light("Moonlight", [-4.0, 5.0, 15.0], color=(0.6, 0.7, 1, 1), intensity=1.2, range_=16, active=True),
-        figure("ClownActor", [-12, 0, 21], CLOWN_SUIT, yaw=120, components=[
-            comp("Animator", clips=[{"name": "Stalk", "length": 20.0, "tracks": [
-                {"target": ".", "property": "Position", "from": [-12, 0, 21], "to": [-1.5, 0, 11]}]}])]),
-        smoke_volume("ClownSmoke", [-1.5, 1.2, 11], active=False, color=(0.55, 0.55, 0.58, 0.6), rate=50,
-                     lifetime=3.0, size=0.8, spread=1.6),
-        sound("Creak", "door_open", loop=False, active=True),
-    ]))
+    # The cut scene: from the porch the dark garden, and far off he leaves his corner; from by the shed
+    # the view follows him across the lawn; low at the porch he comes on at the view; from the side the
+    # smoke swallows him (24.8 s in) and the level ends in it.
+    lv.add(obj("CutScene", active=False, children=smoke_scene()))
     # The way out beyond the garden, shown once the level is complete.
     lv.add(obj("GateMarker", active=False, children=[
         marker("Gate", [0, 0, 25.5]),

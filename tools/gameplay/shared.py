@@ -145,10 +145,11 @@ def level1_opening():
     house; in the back garden he comes from the shed with the girl in his arms; through the back door
     and the hall into the store room; a cut to her in the cage, him at its gate; he turns to look at
     us as the view draws back. The actors are figures of their own, with no collider."""
-    carry, arrive = walk_keys([(9.5, 22.0), (0.3, 11.2), (0.0, 8.5), (1.0, 4.0), (3.0, 3.0), (5.0, 3.0), (9.2, 3.0)],
+    carry, arrive = walk_keys([(7.2, 21.6), (0.3, 11.2), (0.0, 8.5), (1.0, 4.0), (3.0, 3.0), (5.0, 3.0), (9.2, 3.0)],
                               12.0, 0.85)
     assert arrive < 50.0, arrive
-    # He waits behind the shed from the start (out of the first shot) rather than appearing at the cut.
+    # He waits by the shed from the start (out of the first shot) rather than appearing at the cut; from
+    # there the shed stands beside the view that follows him, not in front of it.
     carrier = [key(0, carry[0]["position"], carry[0]["rotation"]), *carry,
                key(50, [9.2, 0, 3.0], [0, 90, 0], cut=True, visible=False)]
     stander = [key(0, [9.2, 0, 3.0], [0, 90, 0], visible=False), key(50, [9.2, 0, 3.0], [0, 90, 0], cut=True),

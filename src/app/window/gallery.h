@@ -1,7 +1,8 @@
 #pragma once
 // `duskhouse --gallery DIR`: a fixed set of screenshots of the game's look, written into DIR:
-// every menu, each level's first view, one moment of each cut scene and the villain at 3 m in
-// the torch's light. Each picture comes from a fresh run of its own, so none depends on another.
+// every menu, each level's first view, one moment of each cut scene played to it (and one a few
+// seconds later) and the villain at 3 m in the torch's light. Each shot comes from a fresh run of
+// its own, so none depends on another.
 
 #include "app/options.h"
 

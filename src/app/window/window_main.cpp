@@ -34,6 +34,10 @@ bool OpenFor(GameWindow& window, const Session& session, bool vsync) {
     WindowSettings ws;
     ws.contentDir = session.contentDir();
     ws.vsync = vsync;
+    if (session.options().windowSize) {
+        ws.width = session.options().windowSize->width;
+        ws.height = session.options().windowSize->height;
+    }
     std::string error;
     if (window.Open(ws, &error)) return true;
     std::fprintf(stderr, "duskhouse: %s\n", error.c_str());
@@ -144,7 +148,7 @@ int ScriptInWindow(const Options& options) {
     return status;
 }
 
-// --bench-frames N: N frames of the busiest scene at 1280x720 as fast as they go, the player
+// --bench-frames N: N frames of the busiest scene at 1280x720 (or --window-size) as fast as they go, the player
 // walking through the bench house, then the frames per second as a perf line.
 int Bench(const Options& given) {
     Options options = given;
@@ -194,15 +198,16 @@ int Bench(const Options& given) {
     // frames per second, less so this.
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const SceneStats& s = window.stats();
+    const Options::WindowSize size = options.windowSize.value_or(Options::WindowSize{});
     const auto perFrame = [&](double total) {
         return total / static_cast<double>(std::max<int64_t>(frames, 1));
     };
     char line[384];
     std::snprintf(
         line, sizeof line,
-        "bench: scene %s, %d shapes, %d lights, 1280x720: %lld frames in %.2f s, %.1f fps (%.2f ms a frame, "
+        "bench: scene %s, %d shapes, %d lights, %dx%d: %lld frames in %.2f s, %.1f fps (%.2f ms a frame, "
         "%.1f ms of processor time; a frame draws %.0f shapes in %.0f calls, %.0f hidden behind others)",
-        options.scene->c_str(), s.shapes, s.lights, static_cast<long long>(frames), seconds,
+        options.scene->c_str(), s.shapes, s.lights, size.width, size.height, static_cast<long long>(frames), seconds,
         static_cast<double>(frames) / seconds, 1000.0 * seconds / static_cast<double>(frames),
         1000.0 * cpu / static_cast<double>(frames), perFrame(drawn), perFrame(calls), perFrame(hidden));
     PerfLine(line);
@@ -268,12 +273,40 @@ void WindowClickCommand(script::Context& ctx, const script::Command& cmd) {
     ctx.Say("window click " + cmd.args[0].text + " " + cmd.args[1].text);
 }
 
+// `window press X Y`, `window move X Y`, `window release X Y`: the left button down, the mouse
+// moved, the button up at canvas point (X, Y), each on its own, so a drag can span frames.
+void WindowMouseCommand(script::Context& ctx, const script::Command& cmd) {
+    GameWindow& window = WindowFor("move the mouse in");
+    const Vec2 at{static_cast<float>(ctx.Number(cmd.args.at(0))), static_cast<float>(ctx.Number(cmd.args.at(1)))};
+    if (cmd.name == "window move")
+        window.MouseMove(at);
+    else
+        window.MouseButton(at, cmd.name == "window press");
+    ctx.Say(cmd.name + " " + cmd.args[0].text + " " + cmd.args[1].text);
+}
+
 // `expect cursor locked` / `expect cursor free`: whether the window holds the mouse for looking.
 script::Check CursorExpectation(script::Context&, const script::Command& cmd) {
     GameWindow& window = WindowFor("hold the cursor");
     const bool wantLocked = cmd.args.at(0).text == "locked";
     const char* found = window.cursorLocked() ? "cursor locked" : "cursor free";
     return {window.cursorLocked() == wantLocked, "cursor " + cmd.args[0].text, found};
+}
+
+// `expect controls clear`: no control the player sees lies under a banner on show or off the
+// canvas, as the window lays them out now.
+script::Check ControlsExpectation(script::Context&, const script::Command&) {
+    GameWindow& window = WindowFor("lay out the controls in");
+    const std::vector<std::string> under = window.ControlsUnderAds();
+    std::string found = "every control clear";
+    if (!under.empty()) {
+        found.clear();
+        for (const std::string& u : under) {
+            if (!found.empty()) found += "; ";
+            found += u;
+        }
+    }
+    return {under.empty(), "controls clear of the ads", found};
 }
 
 std::string OneWord(const std::vector<script::Word>& args, const char* what) {
@@ -306,6 +339,13 @@ void RegisterWindowModule() {
                                   [](const std::vector<script::Word>& a) {
                                       return a.size() == 2 ? std::string() : "window click takes X and Y";
                                   });
+    for (const char* name : {"window press", "window move", "window release"})
+        script::RegisterScriptCommand(name, &WindowMouseCommand, [name](const std::vector<script::Word>& a) {
+            return a.size() == 2 ? std::string() : std::string(name) + " takes X and Y";
+        });
+    script::RegisterExpectation("controls", &ControlsExpectation, [](const std::vector<script::Word>& a) {
+        return a.size() == 1 && a[0].text == "clear" ? std::string() : "expect controls takes clear";
+    });
     script::RegisterExpectation("cursor", &CursorExpectation, [](const std::vector<script::Word>& a) {
         return a.size() == 1 && (a[0].text == "locked" || a[0].text == "free")
                    ? std::string()

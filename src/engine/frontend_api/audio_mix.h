@@ -31,6 +31,8 @@ struct PcmClip {
 // (mixed down to mono). On failure returns nothing and, when `error` is given, says why.
 std::optional<PcmClip> ParseWav(std::span<const uint8_t> bytes, std::string* error = nullptr);
 std::optional<PcmClip> LoadWav(const std::string& path, std::string* error = nullptr);
+// The length of the clip ParseWav would read, in seconds, without decoding its samples.
+std::optional<double> WavSeconds(std::span<const uint8_t> bytes, std::string* error = nullptr);
 // The same clip at another rate (linear interpolation).
 PcmClip Resample(const PcmClip& clip, int rate);
 // The soft short tone that stands in for a clip the content does not have.

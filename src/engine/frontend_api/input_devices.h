@@ -28,7 +28,7 @@ public:
     static constexpr float kTouchDegreesPerPixel = 0.25f;  // look drag, per reference pixel
     static constexpr float kMouseDegreesPerPixel = 0.12f;  // mouse look, per window pixel
     static constexpr float kInteractRadius = 62.0f;
-    static constexpr Vec2 kInteractCentre{1150.0f, 590.0f};
+    static constexpr Vec2 kInteractCentre{1150.0f, 590.0f};  // where it stands without ads
     static constexpr Vec2 kStickHome{170.0f, 560.0f};  // where the idle stick is drawn
 
     explicit InputDevices(Engine& engine) : engine_(engine) {}
@@ -38,10 +38,17 @@ public:
     void SetWidgets(std::vector<Widget> widgets) { widgets_ = std::move(widgets); }
     const std::vector<Widget>& widgets() const { return widgets_; }
     void SetOnScreenControls(bool on);
+    // Where the round interact button stands now (the window moves it clear of the banners).
+    void SetInteractCentre(Vec2 centre) { interactCentre_ = centre; }
+    Vec2 interactCentre() const { return interactCentre_; }
+    // Where the idle stick is drawn (moved clear of the banners like the interact button).
+    void SetStickHome(Vec2 home) { stickHome_ = home; }
     bool onScreenControls() const { return onScreen_; }
     // Menus: arrow keys, Tab, Return and Space move between and press buttons.
     void SetMenuMode(bool on);
 
+    // A key that goes down and up again before a frame has run (a quick tap on a slow frame) is
+    // let go only after the coming frame, so the game sees it go down.
     void Keyboard(Key key, bool down, bool shift = false);
     // Mouse motion while the cursor is locked, in window pixels (y down).
     void MouseLook(float dx, float dy);
@@ -84,8 +91,13 @@ private:
     bool onScreen_ = false, menuMode_ = false;
     std::map<int64_t, Pointer> pointers_;
     std::map<Key, bool> keyboard_;                     // held on the keyboard
+    std::vector<Key> wentDown_;                        // since the last Apply
+    std::vector<Key> tapped_;                          // down and up since the last Apply: held for the game
+    std::vector<Key> tappedBefore_;                    // tapped before the last Apply: held for its frame
     std::map<Key, std::vector<int64_t>> pointerKeys_;  // held by pointers
     Vec2 look_{0.0f};
+    Vec2 interactCentre_ = kInteractCentre;
+    Vec2 stickHome_ = kStickHome;
     Ref<Button> focus_;
 };
 

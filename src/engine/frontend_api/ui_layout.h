@@ -66,18 +66,41 @@ struct UiInset {
     bool identity() const { return scale == 1.0f && offset.x == 0.0f && offset.y == 0.0f; }
 };
 
-// The largest fit of the whole canvas into what the `covered` rectangles (the banners on show)
-// leave free of it, centred there: no part of the fitted canvas lies under any of them. The
-// identity when none of them reaches the canvas.
-UiInset InsetAround(const std::vector<UiRect>& covered);
+// The largest fit of `box` (a layer's widgets, on the canvas) into what the `covered`
+// rectangles leave free of the canvas, never larger than it is, and as near its own place as
+// that allows: a box that fits beside a banner moves there whole, one that does not shrinks just
+// enough. Scale 0 when the ads leave nothing free. It keeps `kAdMargin` canvas pixels from each ad.
+inline constexpr float kAdMargin = 12.0f;
+UiInset FitClear(const UiRect& box, const std::vector<UiRect>& covered);
 
 // Moves every widget but the full-screen images (backdrops and fades, which keep covering the
-// whole canvas) by `inset`, so menus and panels lay out in the free area.
+// whole canvas) by `inset`.
 void ApplyInset(std::vector<Widget>& widgets, const UiInset& inset);
+void ApplyInset(Widget* begin, Widget* end, const UiInset& inset);
+
+// Lays the canvas's widgets out clear of the `covered` rectangles (the banners on show), layer by
+// layer: the front-most modal panel (a full-screen image with controls, and all drawn after it)
+// and what lies behind it. In a layer, widgets near one another form a group (a panel's title
+// and buttons, a row, a figure with its icon); each group with a widget under an ad moves whole
+// by FitClear, clear of the ads and of the other groups, so a panel keeps its own size beside a
+// big banner wherever there is room. Where that would shrink a group more than fitting the whole
+// layer as one, the layer is fitted as one. Groups clear of the ads keep their place.
+void LayOutClearOf(std::vector<Widget>& widgets, const std::vector<UiRect>& covered);
+
+// `box` moved clear of the `covered` rectangles by FitClear, at its own size, when it lies under
+// one of them and fits beside them; else where it was.
+UiRect KeptClear(const UiRect& box, const std::vector<UiRect>& covered);
 
 // True when a panel is up: a visible image with a button of its own or of an object below it
 // (the pause, end and revive panels, the briefing, a dialogue box, any menu).
 bool PanelUp(const std::vector<Widget>& widgets);
+
+// Thins the prompts (touch keys for the interact key) to what the player should see: none while
+// a panel is up (the game waits on the panel, the key does nothing there), and never two at
+// once: the one the game marks as acting now. A prompt the game marks but not now goes, though
+// its object is on (the scanner's ray met nothing: the key acts on nothing); one it never marks
+// shows while it is the first on show. A prompt goes with everything below it.
+void KeepOnePrompt(std::vector<Widget>& widgets, bool panelUp);
 
 // The buttons a keyboard can move between: interactable, not covered at their centre, in
 // reading order (top to bottom, then left to right).
