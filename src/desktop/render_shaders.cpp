@@ -6,12 +6,14 @@ namespace dh::render {
 
 namespace {
 
-// HIGH: shadows and glints; BUMPS: the normal maps too; TORCH: the torch's light.
-std::string Version(ShapeShading shading, bool torch) {
+// HIGH: shadows and glints; BUMPS: the normal maps too; TORCH: the torch's light; LAMP_SHADOW: the
+// strongest lamp's shadow map (at HIGH only).
+std::string Version(ShapeShading shading, bool torch, bool lampShadow) {
     std::string v = "#version 330 core\n";
     v += shading == ShapeShading::Plain ? "#define HIGH 0\n" : "#define HIGH 1\n";
     v += shading == ShapeShading::Bumped ? "#define BUMPS 1\n" : "#define BUMPS 0\n";
     v += torch ? "#define TORCH 1\n" : "#define TORCH 0\n";
+    v += lampShadow && shading != ShapeShading::Plain ? "#define LAMP_SHADOW 1\n" : "#define LAMP_SHADOW 0\n";
     return v;
 }
 
@@ -55,9 +57,11 @@ uniform vec4 u_lightColor[32];
 uniform vec4 u_lightDir[32];
 #if HIGH
 uniform mat4 u_torchShadow;     // world to the torch's shadow map
+out vec4 v_torchCoord;
+#endif
+#if HIGH && LAMP_SHADOW
 uniform mat4 u_lampShadow[2];   // world to each shadowed lamp's map (its half of the lamp shadow map)
 uniform ivec2 u_shadowedLamps;  // the light index of each, -1 for none
-out vec4 v_torchCoord;
 out vec4 v_lampCoord;
 flat out float v_lampHalf;
 #endif
@@ -111,6 +115,8 @@ const char* const kShapeVertexMain = R"(void main() {
 #endif
 #if HIGH
     v_torchCoord = u_torchShadow * vec4(a_world, 1.0);
+#endif
+#if HIGH && LAMP_SHADOW
     // A light without a shadow map reads as lit: a point at the middle, in front of everything.
     v_lampCoord = vec4(0.5, 0.5, -1.0, 1.0);
     v_lampHalf = -1.0;
@@ -158,8 +164,10 @@ uniform sampler2DArray u_normalMap;
 #endif
 #if HIGH
 uniform sampler2DShadow u_torchShadowMap;
-uniform sampler2DShadow u_lampShadowMap;
 in vec4 v_torchCoord;
+#endif
+#if HIGH && LAMP_SHADOW
+uniform sampler2DShadow u_lampShadowMap;
 in vec4 v_lampCoord;
 flat in float v_lampHalf;
 #endif
@@ -208,12 +216,15 @@ void main() {
 #if TORCH
     torch *= textureProj(u_torchShadowMap, v_torchCoord);
 #endif
-    // Only a triangle whose strongest lamp has a map reads it (the same for the whole triangle).
+    // Only a shape whose strongest lamp has a map reads it: the others are drawn by a program
+    // without it, and a triangle of this one whose lamp has none reads as lit.
+#if LAMP_SHADOW
     if (v_lampHalf >= 0.0) {
         vec3 lc = v_lampCoord.xyz / max(v_lampCoord.w, 1e-6);
         float inside = step(0.0, v_lampCoord.w) * step(abs(lc.x - 0.5), 0.5) * step(abs(lc.y - 0.5), 0.5);
         lamp *= mix(1.0, texture(u_lampShadowMap, vec3(lc.x * 0.5 + v_lampHalf, lc.yz)), inside);
     }
+#endif
     // A glint of the torch on smooth surfaces: wet tiles, metal, glass, eyes. The torch is carried
     // at the eye, so the half-way vector is the way to the eye; the power (8 to 32) by multiplying.
 #if TORCH
@@ -235,12 +246,12 @@ void main() {
 
 }  // namespace
 
-std::string ShapeVertexSource(ShapeShading shading, bool torch) {
-    return Version(shading, torch) + kShapeVertexHead + kShine + kShapeVertexMain;
+std::string ShapeVertexSource(ShapeShading shading, bool torch, bool lampShadow) {
+    return Version(shading, torch, lampShadow) + kShapeVertexHead + kShine + kShapeVertexMain;
 }
 
-std::string ShapeFragmentSource(ShapeShading shading, bool torch) {
-    return Version(shading, torch) + kShapeFragmentHead + kShine + kShapeFragmentMain;
+std::string ShapeFragmentSource(ShapeShading shading, bool torch, bool lampShadow) {
+    return Version(shading, torch, lampShadow) + kShapeFragmentHead + kShine + kShapeFragmentMain;
 }
 
 const char* const kDepthVertex = R"(#version 330 core

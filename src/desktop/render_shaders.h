@@ -8,10 +8,10 @@ namespace dh::render {
 // How much the shapes' program reckons at each pixel: Plain the textures and the light; Shadowed
 // adds the shadows and the torch's glints; Bumped the normal maps too (near the eye, where they
 // show). Without `torch` it leaves out the torch's light, for shapes wholly outside its cone or
-// reach.
+// reach; without `lampShadow` the lamp's shadow map, for shapes whose strongest light has none.
 enum class ShapeShading { Plain, Shadowed, Bumped };
-std::string ShapeVertexSource(ShapeShading shading, bool torch);
-std::string ShapeFragmentSource(ShapeShading shading, bool torch);
+std::string ShapeVertexSource(ShapeShading shading, bool torch, bool lampShadow);
+std::string ShapeFragmentSource(ShapeShading shading, bool torch, bool lampShadow);
 extern const char* const kDepthVertex;  // the shadow maps: depth only
 extern const char* const kDepthFragment;
 extern const char* const kParticleVertex;

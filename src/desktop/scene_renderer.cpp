@@ -277,9 +277,9 @@ struct SceneRenderer::Impl {
             lightDir, albedo, normalMap, torchShadow, lampShadow, shadowedLamps, torchShadowMap, lampShadowMap,
             bumpsEnd;
     };
-    std::array<ShapeProgram, 6> shapePrograms{};  // by ProgramOf
-    static std::size_t ProgramOf(render::ShapeShading shading, bool torch) {
-        return static_cast<std::size_t>(shading) * 2 + (torch ? 1 : 0);
+    std::array<ShapeProgram, 12> shapePrograms{};  // by ProgramOf
+    static std::size_t ProgramOf(render::ShapeShading shading, bool torch, bool lampShadow) {
+        return static_cast<std::size_t>(shading) * 4 + (torch ? 2 : 0) + (lampShadow ? 1 : 0);
     }
     GLuint depthProgram = 0, lineProgram = 0, particleProgram = 0, postProgram = 0;
     GLint depthViewProj = -1, lineViewProj = -1;
@@ -448,11 +448,11 @@ bool SceneRenderer::Impl::Init(std::string* error) {
 bool SceneRenderer::Impl::LinkPrograms(std::string* error) {
     using render::ShapeShading;
     for (std::size_t k = 0; k < shapePrograms.size(); ++k) {
-        const auto shading = static_cast<ShapeShading>(k / 2);
-        const bool torch = k % 2 == 1;
+        const auto shading = static_cast<ShapeShading>(k / 4);
+        const bool torch = (k & 2) != 0, lampShadow = (k & 1) != 0;
         ShapeProgram& s = shapePrograms[k];
-        s.id = render::LinkProgram(render::ShapeVertexSource(shading, torch).c_str(),
-                                   render::ShapeFragmentSource(shading, torch).c_str(), error);
+        s.id = render::LinkProgram(render::ShapeVertexSource(shading, torch, lampShadow).c_str(),
+                                   render::ShapeFragmentSource(shading, torch, lampShadow).c_str(), error);
         if (!s.id) return false;
         const auto at = [&](const char* name) { return glGetUniformLocation(s.id, name); };
         s.viewProj = at("u_viewProj"), s.camPos = at("u_camPos"), s.ambient = at("u_ambient");
@@ -651,6 +651,8 @@ bool SceneRenderer::Impl::Collect(Engine& engine) {
     std::stable_sort(opaque.begin(), opaque.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::stable_sort(seeThrough.begin(), seeThrough.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    // The shadowed lamps before the batch: which shapes read a lamp's map follows from them.
+    if (quality == RenderQuality::High) ChooseShadowedLamps();
     BatchAll();
     if (quality == RenderQuality::High) CollectShadows();
     blendedCount = effects.empty() ? 0 : CollectParticles();
@@ -995,7 +997,6 @@ void SceneRenderer::Impl::CollectShadows() {
         AppendShadowIndices(v);
         shadowViews.push_back(v);
     }
-    ChooseShadowedLamps();
     for (std::size_t half = 0; half < kShadowedLamps; ++half) {
         if (shadowedLamps[half] < 0) continue;
         const LightItem& lamp = *local[static_cast<std::size_t>(shadowedLamps[half])];
@@ -1220,7 +1221,7 @@ void SceneRenderer::Impl::OpaquePass() {
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     if (quality != RenderQuality::High) {
-        UseShapeProgram(ProgramOf(render::ShapeShading::Plain, true));
+        UseShapeProgram(ProgramOf(render::ShapeShading::Plain, true, false));
         DrawRange(0, opaqueIndices);
         return;
     }
@@ -1228,7 +1229,7 @@ void SceneRenderer::Impl::OpaquePass() {
     // after the rest, as in the list, since they mostly lie behind it.
     for (const bool planes : {false, true})
         for (std::size_t program = shapePrograms.size();
-             program-- > ProgramOf(render::ShapeShading::Shadowed, false);)
+             program-- > ProgramOf(render::ShapeShading::Shadowed, false, false);)
             DrawRuns(program, planes);
 }
 
@@ -1248,24 +1249,27 @@ void SceneRenderer::Impl::DrawRuns(std::size_t program, bool planes) {
 }
 
 // The program of a shape at high quality: the normal maps only near the eye, the torch only
-// where its cone and reach come to the shape's bounding sphere (outside them it gives nothing).
+// where its cone and reach come to the shape's bounding sphere (outside them it gives nothing),
+// the lamp's shadow map only when the shape's strongest light has one.
 std::size_t SceneRenderer::Impl::HighProgramFor(const Instance& in) const {
     const auto shading = in.nearest < kBumpsEnd ? render::ShapeShading::Bumped : render::ShapeShading::Shadowed;
-    if (!torch) return ProgramOf(shading, false);
+    const int strongest = static_cast<int>(in.lights[0]) - 1;
+    const bool lampShadow = strongest >= 0 && (strongest == shadowedLamps[0] || strongest == shadowedLamps[1]);
+    if (!torch) return ProgramOf(shading, false, lampShadow);
     // A figure's centre is its feet: twice its radius holds it whole.
     const float reach = in.model && in.item < 0 ? 2.0f * in.radius : in.radius;
     const Vec3 to = in.centre - torch->position;
     const float d = glm::length(to);
-    if (d <= reach) return ProgramOf(shading, true);
-    if (d - reach > torch->light->range) return ProgramOf(shading, false);
+    if (d <= reach) return ProgramOf(shading, true, lampShadow);
+    if (d - reach > torch->light->range) return ProgramOf(shading, false, lampShadow);
     const float halfAngle = glm::radians(std::clamp(torch->light->angle, 1.0f, 179.0f) * 0.5f);
     const float off = std::acos(std::clamp(glm::dot(to, glm::normalize(torch->direction)) / d, -1.0f, 1.0f));
-    return ProgramOf(shading, off - std::asin(std::min(reach / d, 1.0f)) <= halfAngle);
+    return ProgramOf(shading, off - std::asin(std::min(reach / d, 1.0f)) <= halfAngle, lampShadow);
 }
 
 void SceneRenderer::Impl::SeeThroughPass() {
     if (seeThroughEnd <= opaqueIndices) return;
-    if (quality == RenderQuality::High) UseShapeProgram(ProgramOf(render::ShapeShading::Bumped, true));
+    if (quality == RenderQuality::High) UseShapeProgram(ProgramOf(render::ShapeShading::Bumped, true, true));
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
