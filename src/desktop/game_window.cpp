@@ -718,9 +718,10 @@ std::vector<std::string> GameWindow::ControlsUnderAds() {
         if (std::any_of(ads.begin(), ads.end(), [&](const UiRect& a) { return overlaps(use, a); }))
             out.push_back(kUseUnder);
         const UiRect stick = StickBox(m.devices->stickCentre());
+        static const std::string kStickUnder = "the idle on-screen stick under an ad";
         if (!m.devices->stickActive() &&
             std::any_of(ads.begin(), ads.end(), [&](const UiRect& a) { return overlaps(stick, a); }))
-            out.push_back("the idle on-screen stick under an ad");
+            out.push_back(kStickUnder);
     }
     for (const Widget& wd : laid) {
         if (wd.kind != Widget::Kind::Button && wd.kind != Widget::Kind::TouchKey) continue;
