@@ -30,9 +30,7 @@ namespace {
 constexpr double kMaxStep = 1.0 / 30.0;
 // Within this many metres of its stopping point the agent has arrived.
 constexpr float kArrived = 1e-3f;
-}  // namespace
 
-namespace {
 bool SameBits(const float* a, const float* b) {
     return std::memcmp(a, b, 3 * sizeof(float)) == 0;
 }

@@ -44,6 +44,14 @@ bool OpenFor(GameWindow& window, const Session& session, bool vsync) {
     return false;
 }
 
+// Opens the window for the session, puts its engine on show and starts the session's scene.
+bool StartInWindow(GameWindow& window, Session& session, bool vsync, bool playerInput) {
+    if (!OpenFor(window, session, vsync)) return false;
+    window.Attach(session.engine(), playerInput);
+    session.Start();
+    return true;
+}
+
 bool WriteScreenshot(GameWindow& window, const std::string& path) {
     std::string error;
     if (window.Screenshot(path, &error)) {
@@ -96,13 +104,11 @@ int PlayInWindow(const Options& given) {
     Options options = given;
     options.playersWindow = true;
     Session session(options, RunKind::Window);
-    GameWindow window;
-    const bool shot = options.screenshot.has_value();
-    if (!OpenFor(window, session, !shot)) return 1;
     Engine& engine = session.engine();
     engine.audio().SetRecording(false);  // nobody reads it in the player's game
-    window.Attach(engine);
-    session.Start();
+    GameWindow window;
+    const bool shot = options.screenshot.has_value();
+    if (!StartInWindow(window, session, !shot, true)) return 1;
     if (shot) {
         // The first frame is drawn into the back buffer and written instead of shown.
         struct FirstFrame final : WindowFrontEnd {
@@ -134,10 +140,8 @@ int ScriptInWindow(const Options& options) {
     }
     Session session(options, RunKind::Script);
     GameWindow window;
-    if (!OpenFor(window, session, false)) return 1;
+    if (!StartInWindow(window, session, false, false)) return 1;
     Engine& engine = session.engine();
-    window.Attach(engine, false);
-    session.Start();
     window.Present();
     WindowFrontEnd front(window, engine, options.fixedDt, false);
     script::Driver driver(engine, options, std::move(parsed));
@@ -155,10 +159,8 @@ int Bench(const Options& given) {
     if (!options.scene) options.scene = kBenchHouse;
     Session session(options, RunKind::Script);
     GameWindow window;
-    if (!OpenFor(window, session, false)) return 1;
+    if (!StartInWindow(window, session, false, false)) return 1;
     Engine& engine = session.engine();
-    window.Attach(engine, false);
-    session.Start();
     GameObject* player = *options.scene == kBenchHouse ? engine.FindWithTag("Player") : nullptr;
     // The bench measures what the window costs, so a frame is drawn even when the player closes it.
     struct EveryFrame final : WindowFrontEnd {
