@@ -52,7 +52,7 @@ def van_shell(name, center, *, size=VAN_SIZE, east_gap=None, solid=True, color=(
     wall_h = height - 0.1
 
     def side(name_, a, b, gaps=()):
-        segments = wall(name_, a, b, gaps=gaps, height=wall_h, thickness=0.1, color=color)
+        segments = wall(name_, a, b, gaps=gaps, height=wall_h, thickness=0.1, color=color, material="painted_metal")
         if not solid:  # a prop for a cut scene: shapes only, nothing to walk into or build the mesh from
             for seg in segments:
                 seg["components"] = [c for c in seg["components"] if c["type"] != "BoxCollider"]
@@ -63,7 +63,7 @@ def van_shell(name, center, *, size=VAN_SIZE, east_gap=None, solid=True, color=(
              *side("WallE", (hx, -length / 2), (hx, length / 2), gaps),
              *side("WallS", (-width / 2, -hz), (width / 2, -hz)),
              *side("WallN", (-width / 2, hz), (width / 2, hz)),
-             box("Roof", [0, height - 0.05, 0], [width, 0.1, length], color, solid=solid),
+             box("Roof", [0, height - 0.05, 0], [width, 0.1, length], color, solid=solid, material="painted_metal"),
              box("Windscreen", [0, 1.6, length / 2 + 0.01], [width - 0.3, 0.7, 0.02], (0.2, 0.3, 0.4, 0.7),
                  solid=False),
              *[box(f"Stripe{i}", [sx * (width / 2 + 0.006), 1.0, 0], [0.01, 0.25, length - 0.6],
