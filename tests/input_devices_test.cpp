@@ -259,5 +259,41 @@ TEST_F(Devices, MenuKeysMoveBetweenButtonsAndPressTheFocusedOne) {
     EXPECT_EQ(devices.focusedButton(), nullptr);
 }
 
+// With nothing focused Enter (or Space) answers the panel on top, as a dialogue's OK would be
+// clicked: never a HUD button beside it, one panel a press, nothing once no panel is up.
+TEST_F(Devices, EnterWithoutFocusPressesTheFirstButtonOfThePanelOnTop) {
+    MakeButton("Pause", {20, 20, 60, 60});
+    PressCounter* pause = counter;
+    const auto panel = [&](const std::string& name, UiRect r, PressCounter*& pressed) -> GameObject& {
+        GameObject& p = w.Object(name);
+        p.AddComponent<Image>().rect = r;
+        Button& b = MakeButton(name + "Ok", {r.x + 20, r.y + r.h - 90, 200, 70});
+        b.gameObject().SetParent(&p);
+        pressed = counter;
+        return p;
+    };
+    PressCounter* briefing = nullptr;
+    PressCounter* dialogue = nullptr;
+    GameObject& briefingPanel = panel("Briefing", {300, 80, 680, 300}, briefing);
+    GameObject& dialoguePanel = panel("Dialogue", {300, 420, 680, 200}, dialogue);
+    devices.SetMenuMode(true);
+    const auto enter = [&](Key k) {
+        Refresh();
+        devices.Keyboard(k, true);
+        devices.Keyboard(k, false);
+        Frame();
+    };
+    enter(Key::Return);
+    EXPECT_EQ(dialogue->presses, 1);  // drawn last, so on top
+    EXPECT_EQ(briefing->presses, 0);
+    dialoguePanel.SetActive(false);
+    enter(Key::Space);
+    EXPECT_EQ(briefing->presses, 1);
+    briefingPanel.SetActive(false);
+    enter(Key::Return);
+    EXPECT_EQ(pause->presses, 0);
+    EXPECT_EQ(dialogue->presses + briefing->presses, 2);
+}
+
 }  // namespace
 }  // namespace dh

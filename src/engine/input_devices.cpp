@@ -65,7 +65,8 @@ void InputDevices::Keyboard(Key key, bool down, bool shift) {
             break;
         case Key::Return:
         case Key::Space:
-            if (Button* b = focus_.TryGet()) {
+            // With nothing focused, the panel on top takes the key (a dialogue's OK, a menu's first).
+            if (Button* b = focus_.TryGet() ? focus_.TryGet() : DefaultButton(Live())) {
                 Ref<Button> target(b);
                 engine_.Queue([target] {
                     if (Button* t = target.TryGet()) t->Press();

@@ -369,4 +369,15 @@ std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets) {
     return out;
 }
 
+Button* DefaultButton(const std::vector<Widget>& widgets) {
+    const std::vector<Button*> order = FocusOrder(widgets);
+    for (auto img = widgets.rbegin(); img != widgets.rend(); ++img) {
+        if (img->kind != Widget::Kind::Image || img->as<Image>().shownAlpha() < kInvisibleAlpha) continue;
+        const GameObject& panel = img->component->gameObject();
+        for (Button* b : order)
+            if (Within(b->gameObject(), panel)) return b;
+    }
+    return nullptr;
+}
+
 }  // namespace dh

@@ -106,4 +106,8 @@ void KeepOnePrompt(std::vector<Widget>& widgets, bool panelUp);
 // reading order (top to bottom, then left to right).
 std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets);
 
+// The button Enter presses when none has the focus: the first, in reading order, of the panel
+// drawn last (the one on top); null when no panel is up. A HUD button beside the panel is never it.
+Button* DefaultButton(const std::vector<Widget>& widgets);
+
 }  // namespace dh
