@@ -74,7 +74,8 @@ def van(name, *, solid, components=()):
 def clown_at_the_cab():
     """The villain of the cut scene until the actors swap: at the cab door he hears the first faint hiss
     behind him and looks round at the van's rear, then turns and stares up the drive, straight at the
-    street gate where the view watches him from, and goes back to his door; once the tyre hisses
+    street gate where the view watches him from, and goes back to his door; there he hears it again
+    and turns to peer down the van's side, and back; once the tyre hisses
     in earnest he walks back along the van towards it, and stops short of the wheel, looking at it."""
     cab = (VAN[0] + 1.7, VAN[1] + 1.6)
     steps, _ = walk_keys([cab, (2.2, 17.4), (2.1, 16.5)], LEAK_AT + 0.6, 0.9)
@@ -82,10 +83,16 @@ def clown_at_the_cab():
         k["pose"] = "walking"
     at, door, gate = steps[0]["position"], [0, -90, 0], [0, 38, 0]
     # The turn to the gate: his body 1 s behind his head, which leads it by a little more.
-    turns = [key(0, at, door), key(2.6, at, door), key(3.6, at, gate), key(5.8, at, gate), key(6.8, at, door)]
+    # Back at his door (the second shot) he hears it again: his head goes round to the rear, then he
+    # turns to peer down the van's side, and back to the door once it is quiet.
+    rear = [0, -165, 0]
+    turns = [key(0, at, door), key(2.6, at, door), key(3.6, at, gate), key(5.8, at, gate), key(6.8, at, door),
+             key(12.4, at, door), key(13.4, at, rear), key(15.4, at, rear), key(16.4, at, door)]
     head = [0, 1.5, 0]
     looks = motion_path(key(0, head), key(1.2, head), key(2.0, head, [0, -70, 0]), key(2.6, head, [0, -70, 0]),
-                        key(3.6, head, [0, 15, 0]), key(5.8, head, [0, 15, 0]), key(6.8, head))
+                        key(3.6, head, [0, 15, 0]), key(5.8, head, [0, 15, 0]), key(6.8, head),
+                        key(10.0, head), key(10.6, head, [0, -70, 0]), key(12.4, head, [0, -70, 0]),
+                        key(13.4, head, [12, 0, 0]), key(15.4, head, [12, 0, 0]), key(16.2, head))
     path = motion_path(*turns, *steps, key(steps[-1]["time"] + 0.6, steps[-1]["position"], [0, -146, 0]))
     actor = figure("ClownDriving", at, (0.45, 0.1, 0.1, 1), yaw=-90, components=[
         comp("Animator", parameters=[{"name": "walking"}], clips=[
