@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Draws the game's small interface pictures into content/ui (PNG with alpha, the same bytes on every
-run): `coin`, the gold coin mark beside coin figures and prices. Plain Python, no libraries."""
+run): `coin`, the gold coin mark beside coin figures and prices, and `portrait_NAME`, the six
+characters of the character selection as torch-lit busts. Plain Python, no libraries.
+
+  tools/make_ui.py           writes the pictures
+  tools/make_ui.py --check   fails when a checked-in picture differs from what this draws"""
 
 import math
 import pathlib
 import struct
+import sys
 import zlib
 
 OUT = pathlib.Path(__file__).resolve().parent.parent / "content" / "ui"
 
 
-def png(path, size, pixel):
+def png_bytes(size, pixel):
     rows = bytearray()
     for y in range(size):
         rows.append(0)
@@ -21,8 +26,8 @@ def png(path, size, pixel):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
     head = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
-    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-                     + chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+            + chunk(b"IEND", b""))
 
 
 def coin(size=64):
@@ -43,7 +48,127 @@ def coin(size=64):
     return pixel
 
 
+# -- the characters ----------------------------------------------------------------------------------
+
+# Name, shirt colour (the character's colour on the selection screen), skin, hair colour, hair style.
+CHARACTERS = [
+    ("milo", (0.35, 0.55, 0.85), (0.87, 0.68, 0.55), (0.25, 0.16, 0.10), "short"),
+    ("ivy", (0.45, 0.75, 0.40), (0.93, 0.76, 0.64), (0.55, 0.22, 0.10), "long"),
+    ("rex", (0.85, 0.50, 0.25), (0.62, 0.44, 0.32), (0.10, 0.08, 0.07), "cap"),
+    ("nora", (0.75, 0.35, 0.70), (0.80, 0.60, 0.47), (0.08, 0.07, 0.08), "bob"),
+    ("sam", (0.85, 0.80, 0.30), (0.45, 0.31, 0.22), (0.12, 0.09, 0.07), "hood"),
+    ("tess", (0.30, 0.80, 0.80), (0.92, 0.74, 0.62), (0.85, 0.70, 0.38), "ponytail"),
+]
+
+
+def _ellipse(u, v, cx, cy, rx, ry):
+    """Signed distance (roughly, in picture units) from (u, v) to an ellipse's edge; negative inside."""
+    return (math.hypot((u - cx) / rx, (v - cy) / ry) - 1.0) * min(rx, ry)
+
+
+def _box(u, v, cx, cy, hx, hy, r=0.0):
+    """Signed distance to a box of half sizes (hx, hy) with corners rounded by r."""
+    qx, qy = abs(u - cx) - hx + r, abs(v - cy) - hy + r
+    return math.hypot(max(qx, 0.0), max(qy, 0.0)) + min(max(qx, qy), 0.0) - r
+
+
+def _scale(c, k):
+    return tuple(min(1.0, x * k) for x in c)
+
+
+def portrait(shirt, skin, hair, style, size):
+    """A bust of the character in the dark, lit from the upper left as by a torch held low beside the
+    view, on a rounded card with a dark strip along the foot for the name."""
+    px = 1.0 / size
+    dark_shirt = _scale(shirt, 0.55)
+
+    def layers(u, v):
+        """The shapes from back to front: (signed distance, colour)."""
+        out = []
+        if style == "long":
+            out.append((_box(u, v, 0.5, 0.52, 0.175, 0.21, 0.08), hair))
+        if style == "bob":
+            out.append((_box(u, v, 0.5, 0.45, 0.175, 0.12, 0.07), hair))
+        if style == "ponytail":
+            out.append((_ellipse(u, v, 0.67, 0.49, 0.05, 0.13), hair))
+        if style == "hood":
+            out.append((_ellipse(u, v, 0.5, 0.47, 0.205, 0.235), dark_shirt))
+        out.append((_ellipse(u, v, 0.5, 1.06, 0.37, 0.33), shirt))                  # shoulders
+        out.append((_ellipse(u, v, 0.5, 0.745, 0.085, 0.03), _scale(shirt, 0.7)))   # the collar's shade
+        out.append((_box(u, v, 0.5, 0.66, 0.05, 0.07, 0.02), _scale(skin, 0.7)))     # neck, under the chin
+        for side in (-1, 1) if style in ("short", "cap", "ponytail") else ():  # ears, where no hair hides them
+            out.append((_ellipse(u, v, 0.5 + side * 0.142, 0.475, 0.024, 0.04), _scale(skin, 0.9)))
+        out.append((_ellipse(u, v, 0.5, 0.46, 0.14, 0.172), skin))                   # the face
+        if style == "hood":  # the hood's rim round the face
+            rim = max(_ellipse(u, v, 0.5, 0.47, 0.17, 0.2), -_ellipse(u, v, 0.5, 0.49, 0.135, 0.17))
+            out.append((max(rim, v - 0.52), shirt))
+        if style in ("short", "long", "bob", "ponytail"):
+            cap = max(_ellipse(u, v, 0.5, 0.385, 0.152, 0.115), v - (0.375 if style != "bob" else 0.395))
+            out.append((cap, hair))
+            if style == "short":  # a fringe falling to one side
+                out.append((_ellipse(u, v, 0.455, 0.355, 0.09, 0.05), hair))
+            if style == "ponytail":  # a band across the top
+                out.append((max(_ellipse(u, v, 0.5, 0.4, 0.152, 0.115), abs(v - 0.32) - 0.012), shirt))
+        if style == "cap":
+            out.append((max(_ellipse(u, v, 0.5, 0.36, 0.158, 0.1), v - 0.375), shirt))
+            out.append((_ellipse(u, v, 0.56, 0.378, 0.17, 0.022), dark_shirt))
+        # Wide eyes glancing aside, their brows drawn up with worry.
+        for side in (-1, 1):
+            ex = 0.5 + side * 0.056
+            out.append((_ellipse(u, v, ex, 0.468, 0.03, 0.02), (0.93, 0.92, 0.88)))
+            out.append((_ellipse(u, v, ex - 0.01, 0.468, 0.013, 0.013), (0.08, 0.06, 0.05)))
+            out.append((_ellipse(u, v, ex - 0.014, 0.463, 0.004, 0.004), (1.0, 1.0, 1.0)))
+            tilt = (u - ex) * side * 0.35
+            out.append((_box(u, v, ex, 0.43 + tilt, 0.03, 0.006, 0.005), hair if style != "hood" else (0.1, 0.08, 0.06)))
+        if style == "bob":  # round glasses
+            for side in (-1, 1):
+                out.append((abs(_ellipse(u, v, 0.5 + side * 0.056, 0.468, 0.04, 0.035)) - 0.005, (0.15, 0.12, 0.1)))
+            out.append((_box(u, v, 0.5, 0.462, 0.016, 0.004), (0.15, 0.12, 0.1)))
+        out.append((_ellipse(u, v, 0.5, 0.565, 0.024, 0.009), (0.35, 0.15, 0.13)))  # a mouth held shut
+        out.append((_ellipse(u, v, 0.5, 0.515, 0.012, 0.02), _scale(skin, 0.82)))    # the nose's shade
+        return out
+
+    def pixel(x, y):
+        u, v = x / size, y / size
+        # The card: dark, a warm glow behind the head, darker towards the edges and the foot.
+        d = math.hypot(u - 0.42, v - 0.35)
+        glow = max(0.0, 1.0 - d / 0.75) ** 2
+        col = [0.035 + 0.2 * glow, 0.035 + 0.16 * glow, 0.045 + 0.11 * glow]
+        # The torch: bright on the upper left, falling off across the figure.
+        light = 0.3 + 0.9 * max(0.0, 1.0 - math.hypot(u - 0.3, v - 0.22) / 0.85)
+        for dist, c in layers(u, v):
+            a = min(1.0, max(0.0, 0.5 - dist / px))
+            if a > 0.0:
+                for i in range(3):
+                    col[i] += (c[i] * light - col[i]) * a
+        foot = min(1.0, max(0.0, (v - 0.8) / 0.08))
+        col = [c * (1.0 - 0.6 * foot) for c in col]
+        edge = _box(u, v, 0.5, 0.5, 0.5 - px, 0.5 - px, 0.05)
+        if -3 * px < edge:  # a thin lighter rim, as on the game's panels
+            col = [c + (0.32 - c) * 0.6 for c in col]
+        alpha = min(1.0, max(0.0, 0.5 - edge / px))
+        return tuple(int(round(255 * min(1.0, max(0.0, c)))) for c in col) + (int(round(255 * alpha)),)
+
+    return pixel
+
+
+def pictures():
+    """Every picture this draws: file name and bytes."""
+    out = {"coin.png": png_bytes(64, coin())}
+    for name, shirt, skin, hair, style in CHARACTERS:
+        out[f"portrait_{name}.png"] = png_bytes(256, portrait(shirt, skin, hair, style, 256))
+    return out
+
+
 if __name__ == "__main__":
+    drawn = pictures()
+    if "--check" in sys.argv[1:]:
+        stale = [n for n, data in drawn.items() if not (OUT / n).is_file() or (OUT / n).read_bytes() != data]
+        if stale:
+            sys.exit("content/ui differs from tools/make_ui.py (run it): " + ", ".join(stale))
+        print(f"content/ui: {len(drawn)} pictures as drawn")
+        sys.exit(0)
     OUT.mkdir(parents=True, exist_ok=True)
-    png(OUT / "coin.png", 64, coin())
-    print(f"wrote {OUT / 'coin.png'}")
+    for n, data in drawn.items():
+        (OUT / n).write_bytes(data)
+        print(f"wrote {OUT / n}")
