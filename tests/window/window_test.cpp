@@ -34,6 +34,13 @@ struct Picture {
         const auto c = at(x, y);
         return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
     }
+    // Mean luminance of a w x h box at x0, y0.
+    double mean(int x0, int y0, int w, int h) const {
+        double sum = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) sum += luminance(x, y);
+        return sum / (static_cast<double>(w) * h);
+    }
     // Standard deviation of the luminance over the whole picture: 0 for a blank one.
     double spread() const {
         double sum = 0, sq = 0;
@@ -640,7 +647,7 @@ TEST_F(WindowTest, GalleryShowsEveryLevelItsOwnWayAndTheVillainInTheTorchLight) 
     const fs::path shots = dir_ / "gallery";
     ASSERT_EQ(RunGame("--gallery " + shots.string()), 0) << output;
     std::vector<std::string> names = {"menu_Splash.png", "menu_MainMenu.png", "menu_LevelSelection.png",
-                                      "villain.png"};
+                                      "menu_Characters.png", "villain.png"};
     std::vector<Picture> levels;
     for (int level = 1; level <= 15; ++level) {
         char name[32];
@@ -675,4 +682,10 @@ TEST_F(WindowTest, GalleryShowsEveryLevelItsOwnWayAndTheVillainInTheTorchLight) 
             if (c[0] > 40 && c[0] > 2 * c[1] && c[0] > 2 * c[2]) ++red;
         }
     EXPECT_GT(red, total / 3) << red << " of " << total << " middle pixels are his";
+    // The first character's card (300 px square at 490, 130): a face lit in its middle, its corners
+    // dark, not a flat square.
+    const Picture card = Load(shots / "menu_Characters.png");
+    ASSERT_TRUE(card.loaded());
+    const double face = card.mean(610, 250, 60, 50), corner = card.mean(500, 140, 40, 40);
+    EXPECT_GT(face - corner, 60.0) << "face " << face << ", corner " << corner;
 }

@@ -101,6 +101,7 @@ std::vector<Shot> Shots() {
     std::vector<Shot> shots;
     for (const char* menu : {"Splash", "MainMenu", "LevelSelection"})
         shots.push_back(Plain(std::string("menu_") + menu + ".png", menu, {}, "wait 1\n"));
+    shots.push_back(Plain("menu_Characters.png", "MainMenu", {}, "wait 1\nbutton Canvas/btnCharacters\nwait 1\n"));
     for (int level = 1; level <= kLevels; ++level) {
         std::vector<PrefOption> prefs{{"level", level}, {"levelUnlock", level}};
         if (level == 1) prefs.push_back({"Skip", 1});
