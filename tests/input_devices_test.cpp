@@ -295,5 +295,39 @@ TEST_F(Devices, EnterWithoutFocusPressesTheFirstButtonOfThePanelOnTop) {
     EXPECT_EQ(dialogue->presses + briefing->presses, 2);
 }
 
+// Esc in a menu is the way back: the screen's cancel button, or the one of the panel over it (which
+// hides the screen's own); never another button, and nothing in play.
+TEST_F(Devices, EscapeInAMenuPressesTheCancelButtonOnShow) {
+    MakeButton("Play", {490, 250, 300, 76});
+    PressCounter* play = counter;
+    MakeButton("Exit", {790, 580, 240, 64}).cancel = true;
+    PressCounter* exit = counter;
+    GameObject& panel = w.Object("ExitPanel");
+    panel.AddComponent<Image>().fullScreen = true;
+    MakeButton("Yes", {420, 400, 200, 70}).gameObject().SetParent(&panel);
+    PressCounter* yes = counter;
+    Button& no = MakeButton("No", {660, 400, 200, 70});
+    no.cancel = true;
+    no.gameObject().SetParent(&panel);
+    PressCounter* noPresses = counter;
+    panel.SetActive(false);
+    const auto escape = [&] {
+        Refresh();
+        devices.Keyboard(Key::Escape, true);
+        devices.Keyboard(Key::Escape, false);
+        Frame();
+    };
+    escape();  // in play: the game reads Esc itself
+    EXPECT_EQ(exit->presses, 0);
+    devices.SetMenuMode(true);
+    escape();
+    EXPECT_EQ(exit->presses, 1);
+    panel.SetActive(true);
+    escape();
+    EXPECT_EQ(noPresses->presses, 1);
+    EXPECT_EQ(exit->presses, 1);
+    EXPECT_EQ(play->presses + yes->presses, 0);
+}
+
 }  // namespace
 }  // namespace dh

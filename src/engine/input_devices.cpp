@@ -66,16 +66,23 @@ void InputDevices::Keyboard(Key key, bool down, bool shift) {
         case Key::Return:
         case Key::Space:
             // With nothing focused, the panel on top takes the key (a dialogue's OK, a menu's first).
-            if (Button* b = focus_.TryGet() ? focus_.TryGet() : DefaultButton(Live())) {
-                Ref<Button> target(b);
-                engine_.Queue([target] {
-                    if (Button* t = target.TryGet()) t->Press();
-                });
-            }
+            PressLater(focus_.TryGet() ? focus_.TryGet() : DefaultButton(Live()));
+            break;
+        case Key::Escape:
+            // The way back of what is on show (a screen's BACK, a question's NO), where it has one.
+            PressLater(CancelButton(Live()));
             break;
         default:
             break;
     }
+}
+
+void InputDevices::PressLater(Button* b) {
+    if (!b) return;
+    Ref<Button> target(b);
+    engine_.Queue([target] {
+        if (Button* t = target.TryGet()) t->Press();
+    });
 }
 
 const std::vector<Widget>& InputDevices::Live() {

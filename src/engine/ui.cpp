@@ -45,6 +45,7 @@ DH_COMPONENT(Button) {
     c.Field("onClick", &Button::onClick);
     c.Field("rect", &Button::rect);
     c.Field("label", &Button::label);
+    c.Field("cancel", &Button::cancel);
     c.Op("Press", &Button::PressOp);
 }
 

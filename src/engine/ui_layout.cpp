@@ -369,6 +369,16 @@ std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets) {
     return out;
 }
 
+Button* CancelButton(const std::vector<Widget>& widgets) {
+    const std::vector<Button*> reachable = FocusOrder(widgets);
+    for (auto w = widgets.rbegin(); w != widgets.rend(); ++w) {
+        if (w->kind != Widget::Kind::Button || !w->as<Button>().cancel) continue;
+        auto* b = &w->as<Button>();
+        if (std::find(reachable.begin(), reachable.end(), b) != reachable.end()) return b;
+    }
+    return nullptr;
+}
+
 Button* DefaultButton(const std::vector<Widget>& widgets) {
     const std::vector<Button*> order = FocusOrder(widgets);
     for (auto img = widgets.rbegin(); img != widgets.rend(); ++img) {

@@ -66,6 +66,9 @@ public:
     std::vector<OpBinding> onClick;
     UiRect rect;
     std::string label;  // drawn when the button has no Text of its own
+    // The way back of its screen or panel (BACK, NO, a notice's OK): the key a player presses to
+    // leave (Esc, a phone's back key) presses it.
+    bool cancel = false;
     // The chosen one of a group of buttons (the level picked in the level selection): drawn
     // highlighted. Set by game code, not a designer field.
     bool selected = false;

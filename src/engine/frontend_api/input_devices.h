@@ -80,6 +80,8 @@ private:
     void HoldKey(Key key, bool held, int64_t who);
     void Refresh(Key key);
     void Navigate(int step);
+    // Presses `b` (if any) in the next frame, as a touch would.
+    void PressLater(Button* b);
     const std::vector<Widget>& Live();
     bool InStickZone(Vec2 p) const {
         return p.x < CanvasFit::kWidth * 0.45f && p.y > CanvasFit::kHeight * 0.35f;

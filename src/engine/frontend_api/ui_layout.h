@@ -110,4 +110,8 @@ std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets);
 // drawn last (the one on top); null when no panel is up. A HUD button beside the panel is never it.
 Button* DefaultButton(const std::vector<Widget>& widgets);
 
+// The button Esc presses in a menu: the `cancel` one drawn last among those the keyboard can reach
+// (a panel over the screen hides the screen's own); null when there is none.
+Button* CancelButton(const std::vector<Widget>& widgets);
+
 }  // namespace dh
