@@ -452,7 +452,7 @@ class Level:
         ], children=[
             body,
             obj("AttackPoint", [0, 0, 0.6], active=False),
-            camera("AttackCamera", [0, 0.7, 1.2], [10, 180, 0], depth=30),
+            camera("AttackCamera", [0, 0.7, 1.2], [-18, 180, 0], depth=30),
             sound("ScarySound", "scare", loop=False),
             obj("CagePlayer", active=False, children=[
                 obj("Bars", [0, 0, 1.6], components=[prop("cage")])]),
