@@ -318,8 +318,9 @@ TEST_F(WindowTest, InterstitialCoversTheGameAndOnlyItsCloseButtonClosesIt) {
     const Picture menu = Load(Path("menu.png")), ad = Load(Path("ad.png")), closed = Load(Path("closed.png"));
     ASSERT_TRUE(menu.loaded() && ad.loaded() && closed.loaded()) << output;
     EXPECT_GT(MeanDifference(ad, menu), 5.0) << "the ad does not show";
-    // The cover darkens the whole window; the card's heading is bright in its middle.
-    EXPECT_LT(ad.luminance(10, 700), menu.luminance(10, 700) + 1.0);
+    // The cover darkens the whole window (the menu's left side, beside the card, with the house and
+    // its lit window); the card's heading is bright in its middle.
+    EXPECT_LT(ad.mean(0, 0, 300, 720), menu.mean(0, 0, 300, 720) * 0.8);
     double heading = 0;
     for (int y = 220; y < 270; ++y)
         for (int x = 480; x < 800; ++x) heading = std::max(heading, ad.luminance(x, y));
