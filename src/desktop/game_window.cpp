@@ -90,10 +90,6 @@ UiRect StickBox(Vec2 centre) {
     return {centre.x - r, centre.y - r, 2.0f * r, 2.0f * r};
 }
 
-Vec2 Centre(const UiRect& r) {
-    return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
-}
-
 SDL_Scancode ScancodeOf(const std::string& name) {
     if (name.size() == 1) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));

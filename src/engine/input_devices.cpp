@@ -66,7 +66,10 @@ void InputDevices::Keyboard(Key key, bool down, bool shift) {
         case Key::Return:
         case Key::Space:
             // With nothing focused, the panel on top takes the key (a dialogue's OK, a menu's first).
-            PressLater(focus_.TryGet() ? focus_.TryGet() : DefaultButton(Live()));
+            if (Button* focused = focus_.TryGet())
+                PressLater(focused);
+            else
+                PressLater(DefaultButton(Live()));
             break;
         case Key::Escape:
             // The way back of what is on show (a screen's BACK, a question's NO), where it has one.

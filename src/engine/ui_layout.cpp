@@ -340,6 +340,18 @@ void KeepOnePrompt(std::vector<Widget>& widgets, bool panelUp) {
     });
 }
 
+Vec2 Centre(const UiRect& r) {
+    return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+}
+
+namespace {
+// A button the keyboard can reach: interactable, and what a press at its centre meets.
+bool Reachable(const std::vector<Widget>& widgets, const Widget& w) {
+    return w.kind == Widget::Kind::Button && w.as<Button>().interactable &&
+           PressAt(widgets, Centre(w.rect)).button == &w.as<Button>();
+}
+}  // namespace
+
 std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets) {
     struct Entry {
         Button* button;
@@ -347,11 +359,9 @@ std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets) {
     };
     std::vector<Entry> entries;
     for (const Widget& w : widgets) {
-        if (w.kind != Widget::Kind::Button) continue;
-        auto& b = w.as<Button>();
-        const Vec2 centre{w.rect.x + w.rect.w * 0.5f, w.rect.y + w.rect.h * 0.5f};
-        if (!b.interactable || PressAt(widgets, centre).button != &b) continue;
-        entries.push_back({&b, centre.y, centre.x});
+        if (!Reachable(widgets, w)) continue;
+        const Vec2 centre = Centre(w.rect);
+        entries.push_back({&w.as<Button>(), centre.y, centre.x});
     }
     // Buttons whose centres lie within a few pixels of the row's first one share its row.
     std::stable_sort(entries.begin(), entries.end(),
@@ -370,12 +380,8 @@ std::vector<Button*> FocusOrder(const std::vector<Widget>& widgets) {
 }
 
 Button* CancelButton(const std::vector<Widget>& widgets) {
-    const std::vector<Button*> reachable = FocusOrder(widgets);
-    for (auto w = widgets.rbegin(); w != widgets.rend(); ++w) {
-        if (w->kind != Widget::Kind::Button || !w->as<Button>().cancel) continue;
-        auto* b = &w->as<Button>();
-        if (std::find(reachable.begin(), reachable.end(), b) != reachable.end()) return b;
-    }
+    for (auto w = widgets.rbegin(); w != widgets.rend(); ++w)
+        if (Reachable(widgets, *w) && w->as<Button>().cancel) return &w->as<Button>();
     return nullptr;
 }
 

@@ -31,6 +31,7 @@ struct Widget {
 inline constexpr float kInvisibleAlpha = 0.02f;
 
 bool Contains(const UiRect& r, Vec2 point);
+Vec2 Centre(const UiRect& r);
 
 // Every enabled widget of the active objects, back to front: objects in scene order (a parent
 // before its children), and on one object its Image, then its Button, TouchKey and Text.
